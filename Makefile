@@ -1,0 +1,35 @@
+# The set-up commands: `make run`, `make test`, `make bench`. Each installs what is missing first.
+.PHONY: all deps run test bench format clean
+
+JOBS ?= 2
+
+all: run
+
+deps:
+	@bash scripts/install-deps.sh
+
+# Optimised build of the programs.
+build/release/build.ninja:
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUDUVED_TESTS=OFF
+
+run: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS)
+	@if [ -x build/release/src/app/duduved ]; then bash scripts/run-desktop.sh build/release/src/app/duduved; \
+	else build/release/src/cli/duduved-cli --help; fi
+
+# Tests build with AddressSanitizer and UndefinedBehaviorSanitizer; warnings are errors.
+test: deps
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUDUVED_SANITIZE=ON -DDUDUVED_WERROR=ON
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUDUVED_TESTS=OFF -DDUDUVED_BENCH=ON -DDUDUVED_UI=OFF
+	cmake --build build/bench -j $(JOBS)
+	bash bench/run.sh build/bench
+
+format:
+	find src tests bench -name '*.h' -o -name '*.cc' -o -name '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build

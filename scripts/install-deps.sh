@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and benchmarking need.
+# Does nothing when everything is there; otherwise runs apt-get update once and installs what is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ make pkg-config
+  # libraries
+  qt6-base-dev libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+  fonts-dejavu-core
+  # tests: the real FTP server
+  python3 python3-pyftpdlib
+  # benchmarks: word lists from real dictionaries, the peer tools, peak-memory measurement
+  hunspell-no hunspell-en-us hunspell-de-de wnorwegian wamerican coreutils curl time
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}" >&2
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

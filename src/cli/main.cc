@@ -1,0 +1,173 @@
+// duduved-cli: the terminal front end over the word list engines.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/progress.h"
+#include "frame/fileutil.h"
+#include "platform/codepage.h"
+#include "platform/inout_error.h"
+#include "platform/message_sink.h"
+#include "wordlist/convert.h"
+#include "wordlist/sort.h"
+
+namespace duduved {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr char kUsage[] =
+    "Usage: duduved-cli COMMAND [OPTIONS] ARGUMENTS\n"
+    "\n"
+    "Commands:\n"
+    "  convert [--codepage cp1252|utf-8] [--json] WORDLIST [CORRECTED RECORDS]\n"
+    "      Writes the cleaned words of WORDLIST to CORRECTED (one per line) and as numbered\n"
+    "      44-byte records to RECORDS, and prints the run's counters. CORRECTED and RECORDS\n"
+    "      default to WORDLIST with the extensions .txt and .rdb.\n"
+    "  sort [--codepage cp1252|utf-8] WORDLIST [OUT]\n"
+    "      Writes every cleaned word of WORDLIST in byte-value order to OUT (default: WORDLIST\n"
+    "      with the extension .txt). The phases are told on standard error.\n"
+    "\n"
+    "Options:\n"
+    "  --codepage CP  the code page of the word list: cp1252 (default) or utf-8\n"
+    "  --json         print the counters as one JSON object\n"
+    "  --help         show this text\n"
+    "\n"
+    "Exit status: 0 when the run got to its end, 1 when it did not begin or a file error ended\n"
+    "it, 2 for bad usage.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "duduved-cli: %s\nTry 'duduved-cli --help'.\n", message.c_str());
+  return kExitUsage;
+}
+
+struct CommandLine {
+  bool json = false;
+  std::vector<std::string> arguments;
+};
+
+// Options of a sub-command; returns an error message, empty when all is well.
+std::string ParseOptions(const std::vector<std::string>& args, bool allow_json, CommandLine* out) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--codepage") {
+      if (i + 1 >= args.size()) return "--codepage needs a value";
+      CodePage code_page;
+      if (!ParseCodePage(args[++i], &code_page)) return "unknown code page '" + args[i] + "'";
+      SetWordListCodePage(code_page);
+    } else if (arg == "--json" && allow_json) {
+      out->json = true;
+    } else if (arg == "--") {
+      out->arguments.insert(out->arguments.end(), args.begin() + static_cast<ptrdiff_t>(i) + 1,
+                            args.end());
+      break;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return "unknown option '" + arg + "'";
+    } else {
+      out->arguments.push_back(arg);
+    }
+  }
+  return {};
+}
+
+void PrintStats(const TConversionStats& stats, bool json) {
+  const struct {
+    const char* name;
+    int32_t value;
+  } fields[] = {{"NonEmptyLines", stats.NonEmptyLines},
+                {"WrittenWords", stats.WrittenWords},
+                {"LongestLine", stats.LongestLine},
+                {"LongestWord", stats.LongestWord},
+                {"RecordCount", stats.RecordCount}};
+  if (json) {
+    std::string text = "{";
+    for (const auto& field : fields) {
+      if (text.size() > 1) text += ", ";
+      text += "\"" + std::string(field.name) + "\": " + std::to_string(field.value);
+    }
+    std::printf("%s}\n", text.c_str());
+  } else {
+    for (const auto& field : fields) std::printf("%s: %d\n", field.name, field.value);
+  }
+}
+
+int RunConvert(const std::vector<std::string>& args) {
+  CommandLine command;
+  if (std::string error = ParseOptions(args, true, &command); !error.empty()) {
+    return UsageError(error);
+  }
+  const auto& names = command.arguments;
+  if (names.size() != 1 && names.size() != 3) {
+    return UsageError("convert takes WORDLIST, or WORDLIST CORRECTED RECORDS");
+  }
+  const std::string corrected = names.size() == 3 ? names[1] : ReplaceExtension(names[0], "txt");
+  const std::string records = names.size() == 3 ? names[2] : ReplaceExtension(names[0], "rdb");
+  ProgressLine progress;
+  const ConversionResult result =
+      ConvertWordList(names[0], corrected, records, {},
+                      [&](int64_t done, int64_t total) { progress.Update(done, total); });
+  progress.Clear();
+  if (!result.began) return kExitFailed;
+  PrintStats(result.stats, command.json);
+  return kExitOk;
+}
+
+int RunSort(const std::vector<std::string>& args) {
+  CommandLine command;
+  if (std::string error = ParseOptions(args, false, &command); !error.empty()) {
+    return UsageError(error);
+  }
+  const auto& names = command.arguments;
+  if (names.size() != 1 && names.size() != 2) return UsageError("sort takes WORDLIST [OUT]");
+  const std::string output = names.size() == 2 ? names[1] : ReplaceExtension(names[0], "txt");
+  ProgressLine progress;
+  SortWordList(
+      names[0], output,
+      [&](const std::string& text) {
+        progress.Clear();
+        std::fprintf(stderr, "%s\n", text.c_str());
+      },
+      [&](int64_t done, int64_t total) { progress.Update(done, total); });
+  return kExitOk;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  SetMessageSink({[](const std::string&, const std::string& text) {
+                    std::fprintf(stderr, "FEIL: %s\n", text.c_str());
+                  },
+                  [](const std::string& title, const std::string& text) {
+                    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+                  }});
+  if (args.empty()) return UsageError("no command given");
+  const std::string command = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  try {
+    if (command == "convert") return RunConvert(rest);
+    if (command == "sort") return RunSort(rest);
+  } catch (const EInOutError& error) {
+    ShowErrorBox(error.what());
+    return kExitFailed;
+  }
+  return UsageError("unknown command '" + command + "'");
+}
+
+}  // namespace
+}  // namespace duduved
+
+int main(int argc, char** argv) {
+  try {
+    return duduved::Main(argc, argv);
+  } catch (const std::exception& error) {
+    duduved::ShowErrorBox(error.what());
+    return 1;
+  }
+}

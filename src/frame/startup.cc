@@ -1,0 +1,7 @@
+#include "frame/startup.h"
+
+namespace duduved {
+
+bool DebugMode = false;
+
+}  // namespace duduved

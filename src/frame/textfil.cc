@@ -1,0 +1,98 @@
+#include "frame/textfil.h"
+
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/inout_error.h"
+#include "platform/message_sink.h"
+
+namespace duduved {
+
+std::string LogFileName;
+int32_t ErrorCount = 0;
+int32_t WarningCount = 0;
+
+namespace {
+
+constexpr char kBoxTitle[] = "FEIL";
+
+int OpenReporting(TextFile& file, const std::string& name, File::Mode mode, const char* message) {
+  const int code = file.Open(name, mode);
+  if (code != 0) {
+    ShowMessageBox(kBoxTitle, message + name + "  (" + std::to_string(code) + ")");
+  }
+  return code;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+int OpenForReading(TextFile& file, const std::string& name) {
+  return OpenReporting(file, name, File::Mode::kRead, "Feil under åpning av ");
+}
+
+int OpenForAppend(TextFile& file, const std::string& name) {
+  return OpenReporting(file, name, File::Mode::kAppend, "Feil under åpning av ");
+}
+
+int OpenForRewrite(TextFile& file, const std::string& name) {
+  return OpenReporting(file, name, File::Mode::kRewrite, "Feil under oppretting av ny fil: ");
+}
+
+int CloseTextFile(TextFile& file) {
+  const int code = file.Close();
+  if (code != 0) ShowMessageBox(kBoxTitle, "Feil under lukking av fil");
+  return code;
+}
+
+int WriteToTextFile(TextFile& file, const std::string& text) {
+  if (const int code = file.Write(text.data(), text.size())) return code;
+  return file.Write("\r\n", 2);
+}
+
+int AppendLineToFile(const std::string& name, const std::string& text) {
+  TextFile file(512);
+  if (FileExists(name)) {
+    OpenForAppend(file, name);
+  } else {
+    OpenForRewrite(file, name);
+  }
+  WriteToTextFile(file, text);
+  return CloseTextFile(file);
+}
+
+std::string LogTimeStamp() {
+  const std::tm t = LocalTimeNow();
+  char text[64];
+  if (t.tm_hour == 0 && t.tm_min == 0 && t.tm_sec == 0) {
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+  } else {
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", t.tm_mday, t.tm_mon + 1,
+                  t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+  }
+  return text;
+}
+
+int LogLine(const std::string& message) {
+  const int code = AppendLineToFile(LogFileName, LogTimeStamp() + " " + message);
+  if (StartsWith(message, "ERROR:") || StartsWith(message, "FEIL:")) ++ErrorCount;
+  if (StartsWith(message, "WARNING:") || StartsWith(message, "ADVARSEL:")) ++WarningCount;
+  return code;
+}
+
+void ClearLog() {
+  TextFile file(512);
+  OpenForRewrite(file, LogFileName);
+  WriteToTextFile(file, LogTimeStamp() + " LOGGFIL TØMT (TextFile.ClearLog).");
+  ErrorCount = 0;
+  if (const int code = file.Close()) throw EInOutError(code);
+}
+
+void ResetLogState() {
+  LogFileName.clear();
+  ErrorCount = 0;
+  WarningCount = 0;
+}
+
+}  // namespace duduved

@@ -1,0 +1,29 @@
+// errno to the Windows error numbers that the program's messages and logs show. The one place
+// where system error values are translated.
+#pragma once
+
+namespace duduved {
+
+// What a failing call was doing, where the same errno means different things.
+enum class FileOp { kFile, kFolder };
+
+// File errors: ENOENT 2, ENOTDIR 3, EMFILE/ENFILE 4, EACCES/EPERM/EROFS/EISDIR 5, EBUSY/ETXTBSY 32,
+// EEXIST 183 for folders and 80 for files, ENOSPC 112, ENAMETOOLONG 206; any other value as itself.
+int WindowsErrorFromErrno(int err, FileOp op = FileOp::kFile);
+
+// Socket errors: the Windows Sockets numbers (ECONNREFUSED 10061, ETIMEDOUT 10060 ...); a value
+// without a counterpart is shown as itself.
+int SocketErrorFromErrno(int err);
+
+// Run-time codes of the file layer's own faults.
+inline constexpr int kErrorReadBeyondEnd = 100;
+inline constexpr int kErrorDiskFull = 101;
+inline constexpr int kErrorFileNotOpen = 103;
+inline constexpr int kErrorInvalidNumericInput = 106;
+// A count that no longer fits its 32-bit field (the Windows number for an arithmetic overflow).
+inline constexpr int kErrorCounterOverflow = 534;
+
+// A name the resolver cannot find.
+inline constexpr int kSocketHostNotFound = 11001;
+
+}  // namespace duduved

@@ -1,0 +1,141 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace duduved {
+namespace {
+
+int WriteAll(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    const ssize_t written = ::write(fd, data, n);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno == ENOSPC ? kErrorDiskFull : WindowsErrorFromErrno(errno);
+    }
+    if (written == 0) return kErrorDiskFull;
+    data += written;
+    n -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+}  // namespace
+
+File::File(size_t buffer_size) : buffer_(buffer_size) {}
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int File::Open(const std::string& name, Mode mode) {
+  if (fd_ >= 0) Close();
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case Mode::kAppend:
+      flags |= O_WRONLY | O_APPEND;
+      break;
+    case Mode::kRewrite:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+  }
+  // An empty name names no file (there is no standard input or output to fall back on).
+  const int fd = name.empty() ? (errno = ENOENT, -1) : ::open(name.c_str(), flags, 0666);
+  if (fd < 0) return WindowsErrorFromErrno(errno);
+  struct stat st;
+  if (mode == Mode::kRead && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return WindowsErrorFromErrno(EISDIR);
+  }
+  fd_ = fd;
+  mode_ = mode;
+  name_ = name;
+  read_pos_ = read_end_ = write_len_ = 0;
+  bytes_read_ = 0;
+  return 0;
+}
+
+int File::Refill() {
+  if (fd_ < 0) return kErrorFileNotOpen;
+  if (read_pos_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + read_pos_, Available());
+    read_end_ -= read_pos_;
+    read_pos_ = 0;
+  }
+  if (read_end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.data() + read_end_, buffer_.size() - read_end_);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return WindowsErrorFromErrno(errno);
+    }
+    read_end_ += static_cast<size_t>(got);
+    bytes_read_ += got;
+    return 0;
+  }
+}
+
+int File::Write(const char* data, size_t n) {
+  if (fd_ < 0) return kErrorFileNotOpen;
+  if (write_len_ + n > buffer_.size()) {
+    if (const int error = Flush()) return error;
+    if (n >= buffer_.size()) return WriteAll(fd_, data, n);
+  }
+  std::memcpy(buffer_.data() + write_len_, data, n);
+  write_len_ += n;
+  return 0;
+}
+
+int File::Flush() {
+  if (fd_ < 0) return kErrorFileNotOpen;
+  if (write_len_ == 0) return 0;
+  const int error = WriteAll(fd_, buffer_.data(), write_len_);
+  write_len_ = 0;
+  return error;
+}
+
+int64_t File::Size(int* error) {
+  *error = Flush();
+  if (*error) return -1;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    *error = WindowsErrorFromErrno(errno);
+    return -1;
+  }
+  return st.st_size;
+}
+
+int File::Close() {
+  if (fd_ < 0) return kErrorFileNotOpen;
+  int error = Flush();
+  if (::close(fd_) != 0 && error == 0) error = WindowsErrorFromErrno(errno);
+  fd_ = -1;
+  return error;
+}
+
+bool FileExists(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool FolderExists(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int64_t FileSize(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+}  // namespace duduved

@@ -1,0 +1,69 @@
+// The file layer: a file opened for reading, appending or writing anew, with one large buffer.
+// Every failure is a Windows error number (errors.h) or a run-time code (101 for a short write or
+// a full disk, 103 for a file that is not open); nothing here throws or shows anything.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace duduved {
+
+class File {
+ public:
+  enum class Mode { kRead, kAppend, kRewrite };
+
+  static constexpr size_t kDefaultBufferSize = 64 * 1024;
+
+  explicit File(size_t buffer_size = kDefaultBufferSize);
+  ~File();  // closes without reporting
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // kRead: an existing file (a folder is refused with 5). kAppend: an existing file, written at
+  // its end. kRewrite: created, or emptied when it exists. Returns 0 or the error number.
+  int Open(const std::string& name, Mode mode);
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Name() const { return name_; }
+  Mode GetMode() const { return mode_; }
+
+  // Reading. The unread bytes of the buffer are [ReadPtr(), ReadPtr() + Available()).
+  const char* ReadPtr() const { return buffer_.data() + read_pos_; }
+  size_t Available() const { return read_end_ - read_pos_; }
+  void Consume(size_t n) { read_pos_ += n; }
+  // Moves the unread bytes to the front and reads more behind them. Returns 0 (check
+  // Available() to tell the end of the file) or the error number.
+  int Refill();
+  // Bytes read from the file so far, consumed or not.
+  int64_t BytesRead() const { return bytes_read_; }
+
+  // Writing: buffered; the buffer goes to the file when full and at Flush or Close.
+  int Write(const char* data, size_t n);
+  int Flush();
+
+  // The file's size in bytes, after flushing what is buffered; -1 with *error set on failure.
+  int64_t Size(int* error);
+
+  // Flushes and closes. Returns 0, the flush's error or the close's error; 103 when not open.
+  // The file is closed afterwards in every case.
+  int Close();
+
+ private:
+  int fd_ = -1;
+  Mode mode_ = Mode::kRead;
+  std::string name_;
+  std::vector<char> buffer_;
+  size_t read_pos_ = 0;
+  size_t read_end_ = 0;
+  size_t write_len_ = 0;
+  int64_t bytes_read_ = 0;
+};
+
+// Helpers over paths, answering without opening anything for writing.
+bool FileExists(const std::string& name);    // a file, not a folder
+bool FolderExists(const std::string& name);  // a folder
+// Size in bytes of a file (not a folder); -1 when it cannot be had.
+int64_t FileSize(const std::string& name);
+
+}  // namespace duduved

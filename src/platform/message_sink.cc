@@ -1,0 +1,56 @@
+#include "platform/message_sink.h"
+
+#include <cstdio>
+
+#include "platform/inout_error.h"
+
+namespace duduved {
+namespace {
+
+void WriteToStderr(const std::string& title, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+}
+
+MessageSink& CurrentSink() {
+  static MessageSink sink{WriteToStderr, WriteToStderr};
+  return sink;
+}
+
+std::string& Title() {
+  static std::string title = "Duduved";
+  return title;
+}
+
+}  // namespace
+
+MessageSink SetMessageSink(MessageSink sink) {
+  MessageSink old = CurrentSink();
+  CurrentSink() = std::move(sink);
+  return old;
+}
+
+void ShowMessageBox(const std::string& title, const std::string& text) {
+  if (CurrentSink().message_box) CurrentSink().message_box(title, text);
+}
+
+void ShowErrorBox(const std::string& message) {
+  if (CurrentSink().error_box) CurrentSink().error_box(ApplicationTitle(), ErrorBoxText(message));
+}
+
+std::string ApplicationTitleFor(std::string_view program_file) {
+  const size_t slash = program_file.find_last_of('/');
+  std::string_view name =
+      slash == std::string_view::npos ? program_file : program_file.substr(slash + 1);
+  name = name.substr(0, name.find('.'));
+  std::string title(name);
+  for (size_t i = 1; i < title.size(); ++i) {
+    if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] + 32);
+  }
+  return title;
+}
+
+const std::string& ApplicationTitle() { return Title(); }
+
+void SetApplicationTitle(std::string title) { Title() = std::move(title); }
+
+}  // namespace duduved

@@ -1,0 +1,111 @@
+#include "wordlist/convert.h"
+
+#include <cstring>
+#include <limits>
+
+#include "frame/textfil.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/file.h"
+#include "platform/inout_error.h"
+#include "wordlist/clean.h"
+#include "wordlist/text_line.h"
+
+namespace duduved {
+
+TConversionStats ConversionStats;
+std::string PreviousWord;
+RecordBytes RecordBuffer{};
+
+namespace {
+
+constexpr size_t kIoBufferSize = 1 << 20;
+constexpr int64_t kProgressEveryLines = 1 << 16;
+
+void Check(int code) {
+  if (code != 0) throw EInOutError(code);
+}
+
+// The counters are 32-bit in the design and in the record's Number: past that, stop cleanly.
+int32_t CheckedCount(int64_t value) {
+  if (value > std::numeric_limits<int32_t>::max()) {
+    throw EInOutError(kErrorCounterOverflow, "Word list too large: a counter passed 2147483647");
+  }
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+ConversionResult ConvertWordList(const std::string& word_list, const std::string& corrected_file,
+                                 const std::string& record_file,
+                                 const LongestWordFn& on_longest_word,
+                                 const ProgressFn& on_progress) {
+  TextFile input(kIoBufferSize);
+  if (OpenForReading(input, word_list) != 0) return {false, ConversionStats};
+
+  ConversionStats = TConversionStats{};
+  PreviousWord.clear();
+
+  TextFile corrected(kIoBufferSize);
+  if (OpenForRewrite(corrected, corrected_file) != 0) {
+    CloseTextFile(input);
+    return {false, ConversionStats};
+  }
+
+  File records(kIoBufferSize);
+  Check(records.Open(record_file, File::Mode::kRewrite));
+
+  const int64_t total_bytes = FileSize(word_list);
+  const CodePage code_page = WordListCodePage();
+  TConversionStats& stats = ConversionStats;
+  TextLineReader reader(input);
+  std::string line;
+  std::string word;
+  int64_t lines_read = 0;
+  while (reader.ReadTextLine(line)) {
+    if (on_progress && ++lines_read % kProgressEveryLines == 0) {
+      on_progress(input.BytesRead(), total_bytes);
+    }
+    if (static_cast<int64_t>(line.size()) > stats.LongestLine) {
+      stats.LongestLine = CheckedCount(static_cast<int64_t>(line.size()));
+    }
+    if (line.empty()) continue;
+    stats.NonEmptyLines = CheckedCount(int64_t{stats.NonEmptyLines} + 1);
+
+    CleanWord(line, code_page, word);
+    if (static_cast<int64_t>(word.size()) > stats.LongestWord) {
+      stats.LongestWord = CheckedCount(static_cast<int64_t>(word.size()));
+      if (on_longest_word) on_longest_word(word);
+    }
+    // An entry that is empty (the line begins with "/") has nothing to write.
+    const bool digit_initial = !word.empty() && word[0] >= '1' && word[0] <= '9';
+    if (!word.empty() && !digit_initial && word != PreviousWord) {
+      WriteTextLine(corrected, word);
+      stats.WrittenWords = CheckedCount(int64_t{stats.WrittenWords} + 1);
+      StoreWordRecord(RecordBuffer, word, stats.WrittenWords);
+      Check(records.Write(reinterpret_cast<const char*>(RecordBuffer.data()), kRecordSize));
+    }
+    PreviousWord.swap(word);
+  }
+  if (on_progress) on_progress(input.BytesRead(), total_bytes);
+
+  CloseTextFile(input);
+  // A write that fails while the buffer goes out is a write error, not a failing close.
+  Check(corrected.Flush());
+  CloseTextFile(corrected);
+
+  int size_error = 0;
+  const int64_t size = records.Size(&size_error);
+  Check(size_error);
+  stats.RecordCount = CheckedCount(RecordCountForSize(size));
+  Check(records.Close());
+  return {true, stats};
+}
+
+void ResetWordListState() {
+  ConversionStats = TConversionStats{};
+  PreviousWord.clear();
+  RecordBuffer.fill(0);
+}
+
+}  // namespace duduved

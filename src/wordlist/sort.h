@@ -1,0 +1,29 @@
+// The sorted copy of a word list: every non-empty cleaned line (the entry before "/", lower-cased,
+// cut to 255 bytes), duplicates and digit-initial words kept, in byte-value order, one per line
+// with CR LF.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "wordlist/convert.h"
+
+namespace duduved {
+
+// Called with "Leser inn fil ...", "Sorterer ...", "Skriver til fil ..." and "Ferdig.".
+using SortPhaseFn = std::function<void(const std::string& text)>;
+
+inline constexpr char kPhaseReading[] = "Leser inn fil ...";
+inline constexpr char kPhaseSorting[] = "Sorterer ...";
+inline constexpr char kPhaseWriting[] = "Skriver til fil ...";
+inline constexpr char kPhaseDone[] = "Ferdig.";
+
+// The longest word the sorted copy keeps.
+inline constexpr size_t kSortWordCapacity = 255;
+
+// Reads `word_list` whole, sorts it and writes it to `output`, replacing that file. Any file
+// error raises EInOutError; an output file created before the error stays, possibly incomplete.
+void SortWordList(const std::string& word_list, const std::string& output,
+                  const SortPhaseFn& on_phase = {}, const ProgressFn& on_progress = {});
+
+}  // namespace duduved
