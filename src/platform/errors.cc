@@ -1,5 +1,7 @@
 #include "platform/errors.h"
 
+#include <netdb.h>
+
 #include <cerrno>
 
 namespace duduved {
@@ -125,6 +127,29 @@ int SocketErrorFromErrno(int err) {
       return 10071;
     default:
       return err;
+  }
+}
+
+int SocketErrorFromResolver(int eai_error, int err) {
+  switch (eai_error) {
+    case 0:
+      return 0;
+    case EAI_NONAME:
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+#endif
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY:
+#endif
+      return kSocketHostNotFound;
+    case EAI_AGAIN:
+      return kSocketTryAgain;
+    case EAI_SYSTEM:
+      return SocketErrorFromErrno(err);
+    case EAI_MEMORY:
+      return 10055;
+    default:
+      return kSocketNoRecovery;
   }
 }
 

@@ -23,7 +23,13 @@ inline constexpr int kErrorInvalidNumericInput = 106;
 // A count that no longer fits its 32-bit field (the Windows number for an arithmetic overflow).
 inline constexpr int kErrorCounterOverflow = 534;
 
-// A name the resolver cannot find.
-inline constexpr int kSocketHostNotFound = 11001;
+// The resolver's own numbers (they have no entry in the socket error texts).
+inline constexpr int kSocketHostNotFound = 11001;  // a name the resolver cannot find
+inline constexpr int kSocketTryAgain = 11002;      // no answer yet from the name server
+inline constexpr int kSocketNoRecovery = 11003;    // the name server failed for good
+
+// A getaddrinfo() result (EAI_...) as a socket error number; EAI_SYSTEM goes through
+// SocketErrorFromErrno with the given errno.
+int SocketErrorFromResolver(int eai_error, int err);
 
 }  // namespace duduved

@@ -1,0 +1,245 @@
+#include "net/ftp.h"
+
+#include <vector>
+
+#include "net/exceptions.h"
+#include "net/simple_server.h"
+#include "net/socket_layer.h"
+#include "net/stream.h"
+#include "platform/file.h"
+
+namespace duduved {
+namespace {
+
+constexpr int kErrorNotSocket = 10038;
+
+std::string TypeCommand(TIdFTPTransferType type) {
+  return std::string("type ") + (type == ftBinary ? "I" : "A");
+}
+
+}  // namespace
+
+std::string PortArgument(const std::string& ip, int port) {
+  std::string text = ip;
+  for (char& c : text) {
+    if (c == '.') c = ',';
+  }
+  return text + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
+}
+
+PassiveAddress ParsePassiveReply(const std::string& line) {
+  std::string text = TrimText(line);
+  size_t open = text.find('(');
+  size_t close = text.find(')');
+  if (open != std::string::npos && close != std::string::npos) {
+    text = close > open ? text.substr(open + 1, close - open - 1) : std::string();
+  } else {
+    size_t blank = text.rfind(' ');
+    text = blank == std::string::npos ? text : text.substr(blank + 1);
+  }
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    pieces.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  pieces.resize(std::max<size_t>(pieces.size(), 6));
+  PassiveAddress result;
+  result.ip = pieces[0] + "." + pieces[1] + "." + pieces[2] + "." + pieces[3];
+  result.port = StrToInt(pieces[4]) * 256 + StrToInt(pieces[5]);
+  return result;
+}
+
+TIdFTP::TIdFTP() { SetPort(kDefaultPort); }
+
+TIdFTP::~TIdFTP() = default;
+
+void TIdFTP::ConnectServer(bool login) {
+  if (login) {
+    CheckCommandText(user_);
+    CheckCommandText(password_);
+  }
+  try {
+    Connect();
+    ReadReply({220});
+    if (!login) return;
+    if (SendCommand("user " + user_, ReplyCodes{230, 331}) == 331) {
+      SendCommand("pass " + password_, ReplyCodes{230});
+    }
+    SendCommand(TypeCommand(transfer_type_), ReplyCodes{200});
+    if (SendCommand("syst", ReplyCodes{200, 215, 500}) == 500) {
+      system_description_ = "Unknown";
+    } else {
+      const std::string& last = ReplyLines().back();
+      system_description_ = last.size() > 3 ? last.substr(3) : std::string();
+    }
+  } catch (...) {
+    try {
+      CloseConnection();
+    } catch (...) {
+      // The failure that ended the login is the one to report.
+    }
+    throw;
+  }
+}
+
+int32_t TIdFTP::RemoteFileSize(const std::string& remote_path) {
+  if (SendCommand("SIZE " + remote_path, int16_t{-1}) != 213) return -1;
+  std::string joined;
+  for (const std::string& line : ReplyLines()) joined += line + "\r\n";
+  joined = TrimText(joined);
+  size_t blank = joined.find(' ');
+  if (blank == std::string::npos) return -1;  // "213" alone carries no size
+  try {
+    return StrToInt(joined.substr(blank + 1));
+  } catch (const EConvertError&) {
+    return -1;
+  }
+}
+
+void TIdFTP::FetchFile(const std::string& remote_path, const std::string& local_path,
+                       bool can_overwrite) {
+  CheckCommandText(remote_path);
+  if (!can_overwrite && FileExists(local_path)) throw EIdFTPFileAlreadyExists();
+  FileStream file(local_path, FileStream::Mode::kCreate);
+  FetchFile(remote_path, file);
+}
+
+void TIdFTP::FetchFile(const std::string& remote_path, Stream& dest) {
+  const std::string command = "retr " + remote_path;
+  CheckCommandText(command);
+  if (passive_) {
+    TransferPassive(command, dest, false);
+  } else {
+    TransferActive(command, dest, false);
+  }
+}
+
+void TIdFTP::StoreFile(const std::string& local_path, const std::string& remote_path, bool append) {
+  CheckCommandText(remote_path);
+  FileStream file(local_path, FileStream::Mode::kOpenRead);
+  StoreFile(file, remote_path, append);
+}
+
+void TIdFTP::StoreFile(Stream& source, const std::string& remote_path, bool append) {
+  std::string command;
+  if (remote_path.empty()) {
+    command = "STOU ";
+  } else {
+    command = (append ? "APPE " : "STOR ") + remote_path;
+  }
+  CheckCommandText(command);
+  if (passive_) {
+    TransferPassive(command, source, true);
+  } else {
+    TransferActive(command, source, true);
+  }
+}
+
+void TIdFTP::PrepareDataConnection(TIdTCPConnection& data) {
+  data.OnWorkBegin = OnWorkBegin;
+  data.OnWork = OnWork;
+  data.OnWorkEnd = OnWorkEnd;
+  data.SetRecvBufferSize(RecvBufferSize());
+  data.SetSendBufferSize(SendBufferSize());
+  data.SetReadTimeout(data_timeout_);
+  data.SetWriteTimeout(data_timeout_);
+  transfer_aborted_ = false;
+}
+
+void TIdFTP::TransferActive(const std::string& command, Stream& stream, bool store) {
+  auto owned = std::make_unique<TIdSimpleServer>();
+  TIdSimpleServer& data = *owned;
+  PrepareDataConnection(data);
+  data.SetAcceptTimeout(accept_timeout_);
+  // Only the server at the other end of the control connection may connect.
+  data.SetAcceptFrom(Binding().peer_ip);
+  data.SetBoundIP(Binding().local_ip);
+  data.SetBoundPort(0);
+  data_connection_ = std::move(owned);
+  try {
+    data.StartListening();
+    SendCommand("PORT " + PortArgument(data.Binding().local_ip, data.Binding().local_port),
+                ReplyCodes{200});
+    SendCommand(command, ReplyCodes{125, 150});
+    if (data.AcceptConnection()) {
+      if (store) {
+        data.SendStream(stream, true);
+      } else {
+        data.ReceiveStream(stream, -1, true);
+      }
+    }
+  } catch (...) {
+    data_connection_.reset();
+    RethrowUnlessAborted();
+  }
+  data_connection_.reset();
+  ReadEndOfTransfer();
+}
+
+void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool store) {
+  SendCommand("PASV", ReplyCodes{227});
+  // The address of the reply is read but not followed: the data go to the control
+  // connection's peer, so a server cannot send the client to a third host.
+  PassiveAddress address = ParsePassiveReply(ReplyLines().back());
+  WriteLine(command);
+  auto owned = std::make_unique<TIdTCPClient>();
+  TIdTCPClient& data = *owned;
+  PrepareDataConnection(data);
+  data.SetSocksInfo(SocksInfo());
+  data.SetConnectTimeout(ConnectTimeout());
+  data.SetHost(Binding().peer_ip);
+  data.SetPort(address.port);
+  data_connection_ = std::move(owned);
+  try {
+    data.Connect();
+    ReadReply(store ? ReplyCodes{110, 125, 150} : ReplyCodes{125, 150});
+    if (store) {
+      try {
+        data.SendStream(stream, false);
+      } catch (const EIdSocketError& e) {
+        if (e.SocketErrorCode() != kErrorNotSocket) throw;
+      }
+    } else {
+      data.ReceiveStream(stream, -1, true);
+    }
+    data.CloseConnection();
+  } catch (...) {
+    data_connection_.reset();
+    RethrowUnlessAborted();
+  }
+  data_connection_.reset();
+  ReadEndOfTransfer();
+}
+
+void TIdFTP::RethrowUnlessAborted() {
+  if (!transfer_aborted_) throw;
+  try {
+    throw;
+  } catch (const EIdException&) {
+    // The closed data connection after AbortTransfer; the end-of-transfer reply tells the rest.
+  }
+}
+
+void TIdFTP::ReadEndOfTransfer() {
+  if (ReadReply(ReplyCodes{225, 226, 250, 426}) == 426) ReadReply(ReplyCodes{226});
+}
+
+void TIdFTP::SetTransferType(TIdFTPTransferType type) {
+  if (type == transfer_type_ || data_connection_ != nullptr) return;
+  transfer_type_ = type;
+  if (Binding().open) SendCommand(TypeCommand(type), ReplyCodes{200});
+}
+
+void TIdFTP::AbortTransfer() {
+  if (Binding().open) WriteLine("ABOR");
+  if (data_connection_ != nullptr) {
+    transfer_aborted_ = true;
+    if (auto* server = dynamic_cast<TIdSimpleServer*>(data_connection_.get())) server->Abort();
+    data_connection_->CloseConnection();
+  }
+}
+
+}  // namespace duduved

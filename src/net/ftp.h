@@ -1,0 +1,97 @@
+// The FTP client: one control connection, a login, the representation type, a size query and
+// one file fetched or stored at a time over its own data connection, active ("PORT ") or
+// passive ("PASV"). Every operation blocks until done and reports failure by an exception.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "net/tcp_client.h"
+
+namespace duduved {
+
+class Stream;
+
+enum TIdFTPTransferType { ftBinary, ftASCII };
+
+class TIdFTP : public TIdTCPClient {
+ public:
+  static constexpr int kDefaultPort = 21;
+  static constexpr int kDefaultDataTimeout = 60000;
+  static constexpr int kDefaultAcceptTimeout = 30000;
+
+  TIdFTP();
+  ~TIdFTP() override;
+
+  // Connects, reads the greeting (220) and, with `login`, sends "user " (230 or 331), "pass "
+  // after 331 (230), the type command (200) and "syst" (200, 215, 500). Any failure closes the
+  // connection and passes on. User and Password holding CR, LF or NUL are refused first.
+  void ConnectServer(bool login = true);
+  // The size the server gives for the file ("SIZE "), or -1 for any reply but 213 or a size that
+  // is not a 32-bit number.
+  int32_t RemoteFileSize(const std::string& remote_path);
+  // The remote file into the local one, which is created (or emptied) before any command.
+  // EIdFTPFileAlreadyExists when it exists and `can_overwrite` is false.
+  void FetchFile(const std::string& remote_path, const std::string& local_path,
+                 bool can_overwrite = false);
+  // The remote file into `dest` from its position ("retr ").
+  void FetchFile(const std::string& remote_path, Stream& dest);
+  // The local file to the remote path: "STOR ", "APPE " with `append`, "STOU " for an empty path.
+  void StoreFile(const std::string& local_path, const std::string& remote_path,
+                 bool append = false);
+  void StoreFile(Stream& source, const std::string& remote_path, bool append = false);
+  // Sends "ABOR" (no reply read) and closes the data connection; for a work event handler.
+  void AbortTransfer();
+
+  const std::string& User() const { return user_; }
+  void SetUser(const std::string& user) { user_ = user; }
+  const std::string& Password() const { return password_; }
+  void SetPassword(const std::string& password) { password_ = password; }
+  bool Passive() const { return passive_; }
+  void SetPassive(bool passive) { passive_ = passive; }
+  TIdFTPTransferType TransferType() const { return transfer_type_; }
+  // Ignored during a transfer; sends the type command at once when connected.
+  void SetTransferType(TIdFTPTransferType type);
+  // What "syst" answered: the last line from its fourth character, or "Unknown" after 500.
+  const std::string& SystemDescription() const { return system_description_; }
+  // The data connection of the transfer in progress, or nullptr.
+  TIdTCPConnection* DataConnection() const { return data_connection_.get(); }
+  // Milliseconds without any data (or room to send) on a data connection.
+  int DataTimeout() const { return data_timeout_; }
+  void SetDataTimeout(int ms) { data_timeout_ = ms; }
+  // Milliseconds the active mode waits for the server's data connection.
+  int AcceptTimeout() const { return accept_timeout_; }
+  void SetAcceptTimeout(int ms) { accept_timeout_ = ms; }
+
+ private:
+  void TransferActive(const std::string& command, Stream& stream, bool store);
+  void TransferPassive(const std::string& command, Stream& stream, bool store);
+  void PrepareDataConnection(TIdTCPConnection& data);
+  void ReadEndOfTransfer();
+  // Inside a catch block: the failure passes on unless it came from AbortTransfer.
+  void RethrowUnlessAborted();
+
+  std::string user_;
+  std::string password_;
+  bool passive_ = false;
+  TIdFTPTransferType transfer_type_ = ftBinary;
+  std::string system_description_;
+  std::unique_ptr<TIdTCPConnection> data_connection_;
+  int data_timeout_ = kDefaultDataTimeout;
+  int accept_timeout_ = kDefaultAcceptTimeout;
+  bool transfer_aborted_ = false;
+};
+
+// The argument of the port command for an address and port: "10,0,0,7,4,0".
+std::string PortArgument(const std::string& ip, int port);
+
+// The address and port of a 227 reply line; a piece that is not a decimal integer raises
+// EConvertError.
+struct PassiveAddress {
+  std::string ip;
+  int port = 0;
+};
+PassiveAddress ParsePassiveReply(const std::string& line);
+
+}  // namespace duduved

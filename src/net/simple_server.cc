@@ -1,0 +1,101 @@
+#include "net/simple_server.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "net/exceptions.h"
+#include "net/socket_api.h"
+#include "net/socket_layer.h"
+#include "net/tcp_client.h"
+
+namespace duduved {
+namespace {
+
+constexpr int kErrorWouldBlock = 10035;
+constexpr int kErrorTimedOut = 10060;
+// How often a wait in one piece still looks at AbortRequested.
+constexpr int kAbortCheckMs = 200;
+
+}  // namespace
+
+TIdSimpleServer::~TIdSimpleServer() { CloseListenSocket(); }
+
+void TIdSimpleServer::ResetConnection() {
+  TIdTCPConnection::ResetConnection();
+  abort_requested_ = false;
+  listening_ = false;
+}
+
+void TIdSimpleServer::CloseListenSocket() {
+  if (listen_socket_ >= 0) Sockets().Close(listen_socket_);
+  listen_socket_ = -1;
+  listening_ = false;
+}
+
+void TIdSimpleServer::StartListening() {
+  ResetConnection();
+  SocketApi& api = Sockets();
+  if (listen_socket_ < 0) {
+    int socket = api.Socket();
+    if (socket < 0) throw EIdInvalidSocket();
+    listen_socket_ = socket;
+    try {
+      BindSocket(socket, bound_ip_, bound_port_);
+    } catch (...) {
+      CloseListenSocket();
+      throw;
+    }
+  }
+  uint32_t addr = 0;
+  uint16_t port = 0;
+  if (api.LocalName(listen_socket_, &addr, &port) != 0 || api.Listen(listen_socket_, 1) != 0) {
+    int err = api.LastError();
+    CloseListenSocket();
+    throw EIdSocketError(err);
+  }
+  binding_.local_ip = AddressToDotted(addr);
+  binding_.local_port = port;
+  listening_ = true;
+}
+
+bool TIdSimpleServer::AcceptConnection() {
+  if (!listening_) StartListening();
+  using Clock = std::chrono::steady_clock;
+  SocketApi& api = Sockets();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(accept_timeout_, 0));
+  const int slice = accept_poll_interval_ > 0 ? accept_poll_interval_ : kAbortCheckMs;
+  bool accepted = false;
+  try {
+    while (!abort_requested_ && !accepted) {
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) throw EIdSocketError(kErrorTimedOut);
+      int ready =
+          api.WaitReadable(listen_socket_, static_cast<int>(std::min<int64_t>(left, slice)));
+      if (ready < 0) throw EIdSocketError(api.LastError());
+      if (ready == 0) continue;
+      uint32_t addr = 0;
+      uint16_t port = 0;
+      int socket = api.Accept(listen_socket_, &addr, &port);
+      if (socket < 0) {
+        if (api.LastError() == kErrorWouldBlock) continue;  // the caller gave up meanwhile
+        throw EIdSocketError(api.LastError());
+      }
+      if (!accept_from_.empty() && AddressToDotted(addr) != accept_from_) {
+        api.Close(socket);  // a stranger may neither feed nor read the transfer
+        continue;
+      }
+      AttachSocket(socket);
+      ReadLocalName();
+      ReadPeerName();
+      accepted = true;
+    }
+  } catch (...) {
+    CloseListenSocket();
+    throw;
+  }
+  CloseListenSocket();
+  return accepted;
+}
+
+}  // namespace duduved

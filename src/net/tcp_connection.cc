@@ -1,0 +1,324 @@
+#include "net/tcp_connection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <string_view>
+
+#include "net/exceptions.h"
+#include "net/socket_api.h"
+#include "net/socket_layer.h"
+#include "net/stream.h"
+
+namespace duduved {
+namespace {
+
+constexpr int kErrorWouldBlock = 10035;
+constexpr int kErrorClosed = 10058;
+constexpr int kErrorTimedOut = 10060;
+
+// The reply code of a reply's last line: "+OK" 1, "-ERR" 0, else its first three characters as a
+// decimal number, or 0.
+int16_t ReplyCodeOf(const std::string& line) {
+  std::string head = line.substr(0, 3);
+  std::string upper = head;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper == "+OK") return 1;
+  if (line.compare(0, 4, "-ERR") == 0) return 0;
+  try {
+    return static_cast<int16_t>(StrToInt(head));
+  } catch (const EConvertError&) {
+    return 0;
+  }
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) !=
+        std::toupper(static_cast<unsigned char>(prefix[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void CheckCommandText(const std::string& text) {
+  if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    throw EIdException("A command may not hold CR, LF or NUL.");
+  }
+}
+
+TIdTCPConnection::TIdTCPConnection() : receive_chunk_(kDefaultBufferSize) {}
+
+TIdTCPConnection::~TIdTCPConnection() { CloseSocketQuietly(); }
+
+void TIdTCPConnection::SetRecvBufferSize(int size) {
+  receive_chunk_.assign(static_cast<size_t>(std::max(size, 1)), 0);
+}
+
+void TIdTCPConnection::SetSendBufferSize(int size) { send_buffer_size_ = std::max(size, 1); }
+
+void TIdTCPConnection::ResetConnection() {
+  binding_ = SocketRecord();
+  input_buffer_.clear();
+  peer_closed_ = false;
+}
+
+void TIdTCPConnection::AttachSocket(int socket) {
+  binding_.socket = socket;
+  binding_.open = true;
+}
+
+void TIdTCPConnection::ReadLocalName() {
+  uint32_t addr = 0;
+  uint16_t port = 0;
+  if (Sockets().LocalName(binding_.socket, &addr, &port) != 0) CheckSocketResult(0);
+  binding_.local_ip = AddressToDotted(addr);
+  binding_.local_port = port;
+}
+
+void TIdTCPConnection::ReadPeerName() {
+  uint32_t addr = 0;
+  uint16_t port = 0;
+  if (Sockets().PeerName(binding_.socket, &addr, &port) != 0) CheckSocketResult(0);
+  binding_.peer_ip = AddressToDotted(addr);
+  binding_.peer_port = port;
+}
+
+int TIdTCPConnection::CheckSocketResult(int expected) {
+  int err = Sockets().LastError();
+  if (expected != 0 && err == expected) return err;
+  throw EIdSocketError(err);
+}
+
+void TIdTCPConnection::CloseSocketQuietly() {
+  if (binding_.socket >= 0) {
+    Sockets().ShutdownSend(binding_.socket);
+    Sockets().Close(binding_.socket);
+  }
+  binding_ = SocketRecord();
+}
+
+bool TIdTCPConnection::IsConnected() {
+  CheckDisconnect(false, false);
+  return binding_.open;
+}
+
+void TIdTCPConnection::CheckDisconnect(bool raise, bool ignore_buffer) {
+  if (!peer_closed_ && binding_.open) return;
+  if (binding_.open) CloseConnection();
+  if (raise && (ignore_buffer || input_buffer_.empty())) throw EIdConnClosedGracefully();
+}
+
+void TIdTCPConnection::CloseConnection() {
+  if (!binding_.open) return;
+  DoStatus(TIdStatus::kDisconnecting, binding_.peer_ip);
+  CloseSocketQuietly();  // errors of shutdown and close change nothing here
+  peer_closed_ = true;
+  DoStatus(TIdStatus::kDisconnected);
+  if (OnDisconnected) OnDisconnected(this);
+}
+
+int64_t TIdTCPConnection::ReceiveOnce(char* target, size_t size, bool raise, int timeout_ms) {
+  CheckDisconnect(raise, false);
+  if (!binding_.open) return 0;
+  SocketApi& api = Sockets();
+  char* into = target != nullptr ? target : receive_chunk_.data();
+  size_t ask = target != nullptr ? size : std::min(size, receive_chunk_.size());
+  const int wait_ms = timeout_ms == kBoundedWait ? read_timeout_ : timeout_ms;
+  int64_t count = 0;
+  for (;;) {
+    int ready = api.WaitReadable(binding_.socket, wait_ms);
+    if (ready < 0) CheckSocketResult(0);
+    if (ready == 0) {
+      if (timeout_ms == kBoundedWait) throw EIdSocketError(kErrorTimedOut);
+      return 0;
+    }
+    count = api.Recv(binding_.socket, into, ask);
+    if (count >= 0) break;
+    if (api.LastError() == kErrorWouldBlock) continue;  // readiness without data: wait again
+    CheckSocketResult(kErrorClosed);
+    count = 0;
+    CloseConnection();
+    if (input_buffer_.empty()) throw EIdSocketError(kErrorClosed);
+    break;
+  }
+  if (count == 0) peer_closed_ = true;
+  if (target == nullptr) {
+    input_buffer_.append(into, static_cast<size_t>(count));
+  } else {
+    DoWork(TWorkMode::kRead, count);
+  }
+  CheckDisconnect(raise, false);
+  return count;
+}
+
+std::string TIdTCPConnection::ReadLine(const std::string& terminator, int timeout_ms) {
+  const std::string term = terminator.empty() ? std::string("\n") : terminator;
+  line_timed_out_ = false;
+  size_t search_from = 0;
+  size_t found;
+  for (;;) {
+    found = input_buffer_.find(term, search_from);
+    if (found != std::string::npos) break;
+    if (input_buffer_.size() >= kMaxLineLength) {
+      throw EIdProtocolReplyError(
+          0, "Line longer than " + std::to_string(kMaxLineLength) + " bytes without an end.");
+    }
+    // Only the tail can start a terminator that the next bytes complete.
+    search_from = input_buffer_.size() >= term.size() ? input_buffer_.size() - term.size() + 1 : 0;
+    CheckDisconnect(true, true);
+    if (ReceiveOnce(nullptr, receive_chunk_.size(), true, timeout_ms) == 0 && binding_.open) {
+      line_timed_out_ = true;
+      return "";
+    }
+    // A close by the peer is raised by the CheckDisconnect at the top of the next round.
+  }
+  std::string line = input_buffer_.substr(0, found);
+  size_t taken = found + term.size();
+  input_buffer_.erase(0, taken);
+  DoWork(TWorkMode::kRead, static_cast<int64_t>(taken));
+  if (terminator.empty() && !line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::string TIdTCPConnection::ReadNonEmptyLine() {
+  for (;;) {
+    std::string line = TrimText(ReadLine());
+    if (!line.empty()) return line;
+  }
+}
+
+int16_t TIdTCPConnection::ReadReply(const ReplyCodes& allowed) {
+  reply_lines_.clear();
+  reply_lines_.push_back(ReadNonEmptyLine());
+  const std::string& first = reply_lines_.front();
+  if (first.size() > 3 && first[3] == '-') {
+    const std::string end_marker = first.substr(0, 3) + " ";
+    for (;;) {
+      std::string line = ReadNonEmptyLine();
+      reply_lines_.push_back(line);
+      if (line.size() < 4 || StartsWithIgnoringCase(line, end_marker)) break;
+    }
+  }
+  reply_code_ = ReplyCodeOf(reply_lines_.back());
+  return CheckReplyCode(reply_code_, allowed);
+}
+
+int16_t TIdTCPConnection::CheckReplyCode(int16_t code, const ReplyCodes& allowed) {
+  if (allowed.empty() || std::find(allowed.begin(), allowed.end(), code) != allowed.end()) {
+    return code;
+  }
+  throw EIdProtocolReplyError(code, reply_lines_.empty() ? std::string() : reply_lines_.back());
+}
+
+int16_t TIdTCPConnection::SendCommand(const std::string& command, const ReplyCodes& allowed) {
+  if (command != std::string(1, '\0')) {
+    CheckCommandText(command);
+    WriteLine(command);
+  }
+  return ReadReply(allowed);
+}
+
+int16_t TIdTCPConnection::SendCommand(const std::string& command, int16_t code) {
+  return SendCommand(command, code == -1 ? ReplyCodes{} : ReplyCodes{code});
+}
+
+void TIdTCPConnection::WriteLine(const std::string& text) {
+  std::string line = text + "\r\n";
+  WriteBytes(line.data(), static_cast<int64_t>(line.size()));
+}
+
+void TIdTCPConnection::WriteBytes(const char* data, int64_t count) {
+  if (count <= 0) return;
+  CheckDisconnect(true, true);
+  SocketApi& api = Sockets();
+  int64_t sent = 0;
+  while (sent < count) {
+    CheckDisconnect(true, true);  // a work event handler may have closed the connection
+    int ready = api.WaitWritable(binding_.socket, write_timeout_);
+    if (ready < 0) CheckSocketResult(0);
+    if (ready == 0) throw EIdSocketError(kErrorTimedOut);
+    int64_t n = api.Send(binding_.socket, data + sent, static_cast<size_t>(count - sent));
+    if (n == 0) peer_closed_ = true;
+    CheckDisconnect(true, false);
+    if (n < 0) {
+      if (api.LastError() == kErrorWouldBlock) continue;
+      CheckSocketResult(kErrorClosed);
+      CloseConnection();
+      throw EIdSocketError(kErrorClosed);
+    }
+    sent += n;
+    DoWork(TWorkMode::kWrite, n);
+  }
+}
+
+void TIdTCPConnection::SendStream(Stream& stream, bool from_start, bool with_length_prefix) {
+  if (from_start) stream.SetPosition(0);
+  const int64_t amount = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+  if (with_length_prefix) {
+    uint32_t n = static_cast<uint32_t>(amount);
+    char prefix[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                      static_cast<char>(n >> 8), static_cast<char>(n)};
+    WriteBytes(prefix, 4);
+  }
+  BeginWork(TWorkMode::kWrite, amount);
+  try {
+    std::vector<char> block(static_cast<size_t>(send_buffer_size_));
+    int64_t done = 0;
+    for (;;) {
+      size_t want = static_cast<size_t>(std::min<int64_t>(amount - done, send_buffer_size_));
+      if (want == 0) break;
+      size_t got = stream.Read(block.data(), want);
+      if (got == 0) throw EIdNoDataToRead();
+      WriteBytes(block.data(), static_cast<int64_t>(got));
+      done += static_cast<int64_t>(got);
+    }
+  } catch (...) {
+    EndWork(TWorkMode::kWrite);
+    throw;
+  }
+  EndWork(TWorkMode::kWrite);
+}
+
+void TIdTCPConnection::ReceiveStream(Stream& stream, int64_t byte_count, bool until_disconnect) {
+  if (byte_count == -1 && !until_disconnect) {
+    while (input_buffer_.size() < 4)
+      ReceiveOnce(nullptr, receive_chunk_.size(), true, kBoundedWait);
+    const auto* p = reinterpret_cast<const unsigned char*>(input_buffer_.data());
+    byte_count = static_cast<int32_t>((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
+                                      (uint32_t{p[2]} << 8) | uint32_t{p[3]});
+    input_buffer_.erase(0, 4);
+  }
+  if (byte_count >= 0) stream.SetSize(stream.Position() + byte_count);
+  BeginWork(TWorkMode::kRead, until_disconnect ? 0 : byte_count);
+  try {
+    // Until the peer's close there is no count; files beyond 2 GiB must not be cut short.
+    int64_t wanted = until_disconnect ? std::numeric_limits<int64_t>::max() : byte_count;
+    size_t from_buffer =
+        static_cast<size_t>(std::min<int64_t>(wanted, static_cast<int64_t>(input_buffer_.size())));
+    if (from_buffer > 0) {
+      stream.Write(input_buffer_.data(), from_buffer);
+      input_buffer_.erase(0, from_buffer);
+      wanted -= static_cast<int64_t>(from_buffer);
+    }
+    std::vector<char> block(receive_chunk_.size());
+    while (IsConnected() && wanted > 0) {
+      size_t ask =
+          static_cast<size_t>(std::min<int64_t>(wanted, static_cast<int64_t>(block.size())));
+      int64_t got = ReceiveOnce(block.data(), ask, !until_disconnect, kBoundedWait);
+      if (got > 0) stream.Write(block.data(), static_cast<size_t>(got));
+      wanted -= got;
+    }
+  } catch (...) {
+    EndWork(TWorkMode::kRead);
+    throw;
+  }
+  EndWork(TWorkMode::kRead);
+  if (stream.Size() > stream.Position()) stream.SetSize(stream.Position());
+}
+
+}  // namespace duduved

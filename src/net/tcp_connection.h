@@ -1,0 +1,127 @@
+// A blocking TCP connection: one socket with its input buffer, line and reply reading, command
+// sending, complete sends, stream send and receive with work events. Every wait is bounded by
+// the connection's time-outs; a wait that runs out raises EIdSocketError 10060.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/id_component.h"
+
+namespace duduved {
+
+class Stream;
+
+// The socket of a connection and the addresses of both ends.
+struct SocketRecord {
+  int socket = -1;
+  bool open = false;
+  std::string local_ip;
+  int local_port = 0;
+  std::string peer_ip;
+  int peer_port = 0;
+};
+
+using ReplyCodes = std::vector<int16_t>;
+
+class TIdTCPConnection : public TIdComponent {
+ public:
+  static constexpr int kDefaultBufferSize = 32768;
+  static constexpr int kDefaultReadTimeout = 60000;
+  static constexpr int kDefaultWriteTimeout = 60000;
+  // A timeout argument meaning: the connection's own bound, and an exception when it runs out.
+  static constexpr int kBoundedWait = -2;
+  // A line that has not ended within this many bytes is refused.
+  static constexpr size_t kMaxLineLength = 65536;
+
+  TIdTCPConnection();
+  ~TIdTCPConnection() override;  // closes an open socket without events
+
+  // CheckDisconnect(false, false), then whether the socket is open. Sends and receives nothing.
+  bool IsConnected();
+  // After the peer's close (or with no socket): closes, then raises EIdConnClosedGracefully when
+  // `raise` and (`ignore_buffer` or nothing is left in InputBuffer).
+  void CheckDisconnect(bool raise, bool ignore_buffer);
+  // Only when open: status 3, close, status 4, OnDisconnected. Sends nothing.
+  void CloseConnection();
+
+  // The bytes before `terminator` (empty: LF, and one CR before it is dropped). With a timeout of
+  // 0 or more, a wait that runs out sets LineTimedOut and gives an empty text; with kBoundedWait
+  // it raises 10060. A line longer than kMaxLineLength raises EIdProtocolReplyError.
+  std::string ReadLine(const std::string& terminator = "", int timeout_ms = kBoundedWait);
+  // The next line that is not blank, trimmed.
+  std::string ReadNonEmptyLine();
+  // One reply (several lines from "nnn-" to "nnn "), its code checked against `allowed`.
+  int16_t ReadReply(const ReplyCodes& allowed);
+  // Raises EIdProtocolReplyError (last reply line) unless `allowed` is empty or holds `code`.
+  int16_t CheckReplyCode(int16_t code, const ReplyCodes& allowed);
+  // Sends the command line (not for the single character NUL) and reads the reply. A command
+  // holding CR, LF or NUL is refused with EIdException before anything is sent.
+  int16_t SendCommand(const std::string& command, const ReplyCodes& allowed);
+  // One allowed code; -1: no check.
+  int16_t SendCommand(const std::string& command, int16_t code = -1);
+  // The text and CR LF.
+  void WriteLine(const std::string& text);
+  // All `count` bytes, counted as work of mode 1.
+  void WriteBytes(const char* data, int64_t count);
+  // The stream from its start (or its position) to its end, in blocks of SendBufferSize.
+  void SendStream(Stream& stream, bool from_start = true, bool with_length_prefix = false);
+  // `byte_count` bytes (-1: a 4-byte length first, unless `until_disconnect`), or everything
+  // until the peer closes.
+  void ReceiveStream(Stream& stream, int64_t byte_count = -1, bool until_disconnect = false);
+
+  const SocketRecord& Binding() const { return binding_; }
+  bool PeerClosed() const { return peer_closed_; }
+  const std::string& InputBuffer() const { return input_buffer_; }
+  const std::vector<std::string>& ReplyLines() const { return reply_lines_; }
+  int16_t ReplyCode() const { return reply_code_; }
+  bool LineTimedOut() const { return line_timed_out_; }
+
+  int RecvBufferSize() const { return static_cast<int>(receive_chunk_.size()); }
+  void SetRecvBufferSize(int size);
+  int SendBufferSize() const { return send_buffer_size_; }
+  void SetSendBufferSize(int size);
+  // Milliseconds one wait for incoming bytes (a reply line, a block of a stream) may last.
+  int ReadTimeout() const { return read_timeout_; }
+  void SetReadTimeout(int ms) { read_timeout_ = ms; }
+  // Milliseconds one wait for room to send may last.
+  int WriteTimeout() const { return write_timeout_; }
+  void SetWriteTimeout(int ms) { write_timeout_ = ms; }
+
+  TNotifyEvent OnDisconnected;
+
+ protected:
+  // Clears the socket record and InputBuffer, and PeerClosed.
+  virtual void ResetConnection();
+  // Takes a new socket as the connection's and reads both ends from it.
+  void AttachSocket(int socket);
+  void ReadLocalName();
+  void ReadPeerName();
+  // The receive step under every read: waits (timeout_ms, or kBoundedWait), receives at most
+  // `size` bytes into `target` (nullptr: into InputBuffer, via ReceiveChunk) and returns the
+  // count; 0 after the peer's close or when an explicit wait ran out.
+  int64_t ReceiveOnce(char* target, size_t size, bool raise, int timeout_ms);
+  // A failed socket call: gives back its error number when `expected` holds it, else raises.
+  int CheckSocketResult(int expected);
+  // Closes the socket without any event (destruction, clean-up).
+  void CloseSocketQuietly();
+
+  SocketRecord binding_;
+
+ private:
+  bool peer_closed_ = false;
+  std::string input_buffer_;
+  std::vector<char> receive_chunk_;
+  int send_buffer_size_ = kDefaultBufferSize;
+  std::vector<std::string> reply_lines_;
+  int16_t reply_code_ = 0;
+  bool line_timed_out_ = false;
+  int read_timeout_ = kDefaultReadTimeout;
+  int write_timeout_ = kDefaultWriteTimeout;
+};
+
+// Refuses (EIdException) a command text holding CR, LF or NUL.
+void CheckCommandText(const std::string& text);
+
+}  // namespace duduved

@@ -1,0 +1,45 @@
+// A socket interface that passes every call to the system's, for tests that change one call.
+#pragma once
+
+#include "net/socket_api.h"
+
+namespace duduved::testing {
+
+class SocketWrapper : public SocketApi {
+ public:
+  SocketWrapper() : previous_(SetSocketApi(this)) {}
+  ~SocketWrapper() override { SetSocketApi(previous_ == &SystemSockets() ? nullptr : previous_); }
+
+  int Socket() override { return sys().Socket(); }
+  int Bind(int s, uint32_t a, uint16_t p) override { return sys().Bind(s, a, p); }
+  int Listen(int s, int backlog) override { return sys().Listen(s, backlog); }
+  int Accept(int s, uint32_t* a, uint16_t* p) override { return sys().Accept(s, a, p); }
+  int Connect(int s, uint32_t a, uint16_t p, int ms) override { return sys().Connect(s, a, p, ms); }
+  int WaitReadable(int s, int ms) override { return sys().WaitReadable(s, ms); }
+  int WaitWritable(int s, int ms) override { return sys().WaitWritable(s, ms); }
+  int64_t Recv(int s, char* b, size_t n) override { return sys().Recv(s, b, n); }
+  int64_t Send(int s, const char* d, size_t n) override { return sys().Send(s, d, n); }
+  int ShutdownSend(int s) override { return sys().ShutdownSend(s); }
+  int Close(int s) override { return sys().Close(s); }
+  int LocalName(int s, uint32_t* a, uint16_t* p) override { return sys().LocalName(s, a, p); }
+  int PeerName(int s, uint32_t* a, uint16_t* p) override { return sys().PeerName(s, a, p); }
+  int SetNoDelay(int s) override { return sys().SetNoDelay(s); }
+  int Resolve(const std::string& host, uint32_t* a) override { return sys().Resolve(host, a); }
+  int LastError() override { return error_ != 0 ? error_ : sys().LastError(); }
+
+ protected:
+  SocketApi& sys() { return SystemSockets(); }
+  // Makes the wrapper report `error` as the last error, for a call it failed itself.
+  int Fail(int error) {
+    error_ = error;
+    return -1;
+  }
+  // Calls that pass to the system report the system's error again.
+  void ClearError() { error_ = 0; }
+
+ private:
+  SocketApi* previous_;
+  int error_ = 0;
+};
+
+}  // namespace duduved::testing

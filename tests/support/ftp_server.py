@@ -1,0 +1,59 @@
+#!/usr/bin/python3
+"""A throw-away FTP server on 127.0.0.1 for the tests and the benchmark.
+
+Serves --root to one user with a password (full rights) and to anonymous logins (read only) on a
+port the system picks, prints that port on a line of its own and serves until it is killed, or,
+with --watch-stdin, until its standard input reaches its end (so it dies with the test that
+started it). Needs Debian's python3-pyftpdlib: start it with /usr/bin/python3.
+"""
+
+import argparse
+import logging
+import os
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", default="tester")
+    parser.add_argument("--password", default="secret")
+    parser.add_argument("--log", help="file for the server's log of every command")
+    parser.add_argument("--watch-stdin", action="store_true")
+    args = parser.parse_args()
+
+    if args.log:
+        logging.basicConfig(filename=args.log, level=logging.INFO)
+    else:
+        logging.basicConfig(level=logging.WARNING)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    authorizer.add_anonymous(args.root)
+
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.auth_failed_timeout = 0.05  # a refused login answers at once
+    handler.banner = "duduved test server ready."
+
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print(server.socket.getsockname()[1], flush=True)
+
+    if args.watch_stdin:
+        def watch():
+            while sys.stdin.buffer.read(4096):
+                pass
+            os._exit(0)
+
+        threading.Thread(target=watch, daemon=True).start()
+
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,182 @@
+// A real FTP server for tests: tests/support/ftp_server.py (Debian's python3-pyftpdlib, run by
+// /usr/bin/python3) on 127.0.0.1 with a port the system picks, serving a temporary root to a
+// user with a password and to anonymous logins. The server dies with the test process.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#ifndef DUDUVED_SOURCE_DIR
+#error "DUDUVED_SOURCE_DIR must name the source tree (duduved_add_test defines it)"
+#endif
+
+extern char** environ;
+
+namespace duduved::testing {
+
+// A fresh folder under the system's temporary folder, removed with its contents at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "duduved-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// `size` bytes of every value, in an order that depends on `seed`.
+inline std::string PatternBytes(size_t size, uint32_t seed = 1) {
+  std::string bytes(size, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (char& c : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return bytes;
+}
+
+class FtpTestServer {
+ public:
+  static constexpr const char* kUser = "tester";
+  static constexpr const char* kPassword = "secret";
+
+  FtpTestServer() = default;
+  ~FtpTestServer() { Stop(); }
+  FtpTestServer(const FtpTestServer&) = delete;
+  FtpTestServer& operator=(const FtpTestServer&) = delete;
+
+  // Starts the server on `root`, its command log in `log_file`. Returns an empty text, or what
+  // went wrong.
+  std::string Start(const std::string& root, const std::string& log_file) {
+    int in_pipe[2];
+    int out_pipe[2];
+    if (::pipe2(in_pipe, O_CLOEXEC) != 0) return "pipe failed";
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) return "pipe failed";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    std::string script = std::string(DUDUVED_SOURCE_DIR) + "/tests/support/ftp_server.py";
+    std::string args[] = {"/usr/bin/python3", script,    "--root", root,     "--user",       kUser,
+                          "--password",       kPassword, "--log",  log_file, "--watch-stdin"};
+    char* argv[std::size(args) + 1];
+    for (size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
+    argv[std::size(args)] = nullptr;
+    int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in_pipe[0]);
+    ::close(out_pipe[1]);
+    stdin_fd_ = in_pipe[1];
+    if (rc != 0) {
+      pid_ = -1;
+      ::close(out_pipe[0]);
+      return "cannot start /usr/bin/python3";
+    }
+    std::string line = ReadLine(out_pipe[0], 20000);
+    ::close(out_pipe[0]);
+    port_ = std::atoi(line.c_str());
+    if (port_ <= 0) {
+      Stop();
+      return "the FTP server did not start (is python3-pyftpdlib installed?)";
+    }
+    return "";
+  }
+
+  void Stop() {
+    if (stdin_fd_ >= 0) ::close(stdin_fd_);  // the server's watcher ends it
+    stdin_fd_ = -1;
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status;
+      ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+
+  int Port() const { return port_; }
+
+ private:
+  // One line from `fd`, waiting at most `timeout_ms` in all.
+  static std::string ReadLine(int fd, int timeout_ms) {
+    std::string line;
+    for (int waited = 0; waited < timeout_ms; waited += 100) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char c;
+      while (::read(fd, &c, 1) == 1) {
+        if (c == '\n') return line;
+        line += c;
+      }
+      return line;
+    }
+    return line;
+  }
+
+  pid_t pid_ = -1;
+  int stdin_fd_ = -1;
+  int port_ = 0;
+};
+
+// A fixture with a temporary folder holding "root" (what the server serves) and "local" (the
+// client's side), and the server running.
+class FtpServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(temp_.Path().empty());
+    std::filesystem::create_directory(temp_.Path() + "/root");
+    std::filesystem::create_directory(temp_.Path() + "/local");
+    std::string error = server_.Start(temp_.Path() + "/root", temp_.Path() + "/server.log");
+    ASSERT_EQ("", error);
+  }
+
+  void TearDown() override {
+    server_.Stop();
+    if (HasFailure()) {
+      std::cerr << "Server log:\n" << ReadFileBytes(temp_.Path() + "/server.log");
+    }
+  }
+
+  int ServerPort() const { return server_.Port(); }
+  std::string RootPath(const std::string& name) const { return temp_.Path() + "/root/" + name; }
+  std::string LocalPath(const std::string& name) const { return temp_.Path() + "/local/" + name; }
+
+ private:
+  TempDir temp_;
+  FtpTestServer server_;
+};
+
+}  // namespace duduved::testing
