@@ -24,16 +24,20 @@ class PeerSocket {
  public:
   explicit PeerSocket(int fd = -1) : fd_(fd) {}
   ~PeerSocket() { Close(); }
-  PeerSocket(PeerSocket&& other) noexcept : fd_(other.fd_), buffer_(std::move(other.buffer_)) {
+  PeerSocket(PeerSocket&& other) noexcept
+      : fd_(other.fd_), buffer_(std::move(other.buffer_)), closed_(other.closed_) {
     other.fd_ = -1;
   }
   PeerSocket& operator=(PeerSocket&& other) noexcept {
     std::swap(fd_, other.fd_);
     std::swap(buffer_, other.buffer_);
+    std::swap(closed_, other.closed_);
     return *this;
   }
 
   bool IsOpen() const { return fd_ >= 0; }
+  // Whether a receive has seen the other side's close.
+  bool Closed() const { return closed_; }
 
   bool Send(const std::string& bytes) {
     size_t done = 0;
@@ -160,7 +164,12 @@ class PeerSession {
   }
   void Reply(const std::string& text) { socket_.Send(text + "\r\n"); }
   void SendRaw(const std::string& bytes) { socket_.Send(bytes); }
-  bool WaitClosed(int timeout_ms = kPeerWaitMs) { return socket_.WaitClosed(timeout_ms); }
+  // Waits for the other side's close; lines that still come are recorded as commands.
+  bool WaitClosed(int timeout_ms = kPeerWaitMs) {
+    std::string line;
+    while (socket_.ReadLine(&line, timeout_ms)) commands_.push_back(line);
+    return socket_.Closed();
+  }
   void Close() { socket_.Close(); }
   PeerSocket& Socket() { return socket_; }
   const std::vector<std::string>& Commands() const { return commands_; }
