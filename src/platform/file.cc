@@ -84,14 +84,28 @@ int File::Refill() {
   }
 }
 
-int File::Write(const char* data, size_t n) {
+int File::ReadInto(char* data, size_t capacity, size_t* got) {
+  *got = 0;
   if (fd_ < 0) return kErrorFileNotOpen;
-  if (write_len_ + n > buffer_.size()) {
-    if (const int error = Flush()) return error;
-    if (n >= buffer_.size()) return WriteAll(fd_, data, n);
+  while (*got < capacity) {
+    const ssize_t n = ::read(fd_, data + *got, capacity - *got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return WindowsErrorFromErrno(errno);
+    }
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+    bytes_read_ += n;
   }
-  std::memcpy(buffer_.data() + write_len_, data, n);
-  write_len_ += n;
+  return 0;
+}
+
+int File::WriteSlow(const char* data, size_t n) {
+  if (fd_ < 0) return kErrorFileNotOpen;
+  if (const int error = Flush()) return error;
+  if (n >= buffer_.size()) return WriteAll(fd_, data, n);
+  std::memcpy(buffer_.data(), data, n);
+  write_len_ = n;
   return 0;
 }
 

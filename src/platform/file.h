@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,21 @@ class File {
   // Moves the unread bytes to the front and reads more behind them. Returns 0 (check
   // Available() to tell the end of the file) or the error number.
   int Refill();
+  // Reads past the buffer straight into `data` until `capacity` bytes are there or the file
+  // ends; *got tells how many. Returns 0 or the error number.
+  int ReadInto(char* data, size_t capacity, size_t* got);
   // Bytes read from the file so far, consumed or not.
   int64_t BytesRead() const { return bytes_read_; }
 
   // Writing: buffered; the buffer goes to the file when full and at Flush or Close.
-  int Write(const char* data, size_t n);
+  int Write(const char* data, size_t n) {
+    if (fd_ >= 0 && write_len_ + n <= buffer_.size()) {
+      std::memcpy(buffer_.data() + write_len_, data, n);
+      write_len_ += n;
+      return 0;
+    }
+    return WriteSlow(data, n);
+  }
   int Flush();
 
   // The file's size in bytes, after flushing what is buffered; -1 with *error set on failure.
@@ -50,6 +61,8 @@ class File {
   int Close();
 
  private:
+  int WriteSlow(const char* data, size_t n);
+
   int fd_ = -1;
   Mode mode_ = Mode::kRead;
   std::string name_;

@@ -59,7 +59,7 @@ ConversionResult ConvertWordList(const std::string& word_list, const std::string
   const CodePage code_page = WordListCodePage();
   TConversionStats& stats = ConversionStats;
   TextLineReader reader(input);
-  std::string line;
+  std::string_view line;
   std::string word;
   int64_t lines_read = 0;
   while (reader.ReadTextLine(line)) {

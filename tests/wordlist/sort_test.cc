@@ -17,6 +17,18 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
+// The expected output for a list of cleaned words: byte-value order, CR LF after each.
+std::string SortedLines(std::vector<std::string> words) {
+  std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+  });
+  std::string lines;
+  for (const std::string& w : words) lines += w + "\r\n";
+  return lines;
+}
+
 class SortTest : public ::testing::Test {
  protected:
   void TearDown() override { SetWordListCodePage(CodePage::kCp1252); }
@@ -78,13 +90,14 @@ TEST_F(SortTest, RunningTwiceGivesTheSameOutput) {
 }
 
 // The radix sort against a plain comparison sort, over words that share long prefixes, end
-// inside each other's prefixes, repeat, and use every byte value but the line-end bytes.
+// inside each other's prefixes, repeat, and use every byte value but the line-end bytes. The list
+// is large enough to be read and sorted by two workers.
 TEST_F(SortTest, AgreesWithAComparisonSortOnManyWords) {
   std::mt19937 random(20261212);
   const std::vector<std::string> stems = {"", "a", "ab", "abc", "\xE5", "sammen", "x", "\x80"};
   std::vector<std::string> words;
   std::string input;
-  for (int i = 0; i < 60000; ++i) {
+  for (int i = 0; i < 200000; ++i) {
     std::string word = stems[random() % stems.size()];
     const int extra = static_cast<int>(random() % 12);
     for (int k = 0; k < extra; ++k) {
@@ -98,14 +111,28 @@ TEST_F(SortTest, AgreesWithAComparisonSortOnManyWords) {
     words.push_back(word);
     input += word + "\n";
   }
-  std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    });
-  });
-  std::string expected;
-  for (const std::string& w : words) expected += w + "\r\n";
-  EXPECT_EQ(expected, Sort(input));
+  ASSERT_GT(input.size(), size_t{1} << 20);
+  EXPECT_EQ(SortedLines(words), Sort(input));
+}
+
+// Lower-casing can make a UTF-8 word longer than the line it came from (Ⱥ, two bytes, becomes
+// ⱥ, three): such words must still come out whole, in small lists and in large ones.
+TEST_F(SortTest, Utf8WordsThatGrowWhenLowerCased) {
+  SetWordListCodePage(CodePage::kUtf8);
+  EXPECT_EQ("a\r\nⱥ\r\nⱥb\r\n", Sort("ȺB\nȺ\na\n"));
+  EXPECT_EQ("ⱥⱥⱥ\r\n", Sort("ȺȺȺ"));
+
+  std::vector<std::string> words;
+  std::string input;
+  for (int i = 0; i < 150000; ++i) {
+    const std::string word = (i % 3 == 0 ? "Ⱥ" : "w") + std::to_string(i % 977) + "Ⱥ";
+    input += word + "\n";
+    std::string lower = word;
+    LowerInPlace(lower, CodePage::kUtf8);
+    words.push_back(lower);
+  }
+  ASSERT_GT(input.size(), size_t{1} << 20);
+  EXPECT_EQ(SortedLines(words), Sort(input));
 }
 
 TEST_F(SortTest, MissingWordListEndsInTheReadingPhaseAndLeavesTheOutput) {
