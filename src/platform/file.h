@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace duduved {
+
+class BackgroundWriter;
 
 class File {
  public:
@@ -53,6 +56,11 @@ class File {
   }
   int Flush();
 
+  // From now on full buffers go to the file on a thread of their own, so that the system's
+  // copying overlaps the caller's work. A failed write is returned by a later Write, Flush or
+  // Close. For a file opened for writing.
+  void WriteInBackground();
+
   // The file's size in bytes, after flushing what is buffered; -1 with *error set on failure.
   int64_t Size(int* error);
 
@@ -62,6 +70,8 @@ class File {
 
  private:
   int WriteSlow(const char* data, size_t n);
+  // Sends the buffered bytes on, to the background writer or straight to the file.
+  int SendBuffer();
 
   int fd_ = -1;
   Mode mode_ = Mode::kRead;
@@ -71,6 +81,7 @@ class File {
   size_t read_end_ = 0;
   size_t write_len_ = 0;
   int64_t bytes_read_ = 0;
+  std::unique_ptr<BackgroundWriter> writer_;
 };
 
 // Helpers over paths, answering without opening anything for writing.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -182,6 +183,38 @@ TEST(FileTest, WritesLargerThanTheBufferAndReadsBack) {
   }
   EXPECT_EQ(data, read);
   EXPECT_EQ(static_cast<int64_t>(data.size()), in.BytesRead());
+}
+
+}  // namespace
+}  // namespace duduved
+
+namespace duduved {
+namespace {
+
+TEST(FileTest, BackgroundWritesKeepTheOrderAndReportFailures) {
+  testing::TempDir dir;
+  std::string data;
+  for (int i = 0; i < 50000; ++i) data += std::to_string(i) + ",";
+  {
+    File out(1000);
+    ASSERT_EQ(0, out.Open(dir / "f", File::Mode::kRewrite));
+    out.WriteInBackground();
+    for (size_t at = 0; at < data.size(); at += 7) {
+      ASSERT_EQ(0, out.Write(data.data() + at, std::min<size_t>(7, data.size() - at)));
+    }
+    ASSERT_EQ(0, out.Write(data.data(), 5000));  // larger than the buffer
+    ASSERT_EQ(0, out.Close());
+  }
+  EXPECT_EQ(data + data.substr(0, 5000), testing::ReadFile(dir / "f"));
+
+  File full(1000);
+  ASSERT_EQ(0, full.Open("/dev/full", File::Mode::kRewrite));
+  full.WriteInBackground();
+  int error = 0;
+  for (int i = 0; i < 10 && error == 0; ++i) error = full.Write(data.data(), 900);
+  if (error == 0) error = full.Flush();
+  EXPECT_EQ(101, error);
+  full.Close();
 }
 
 }  // namespace
