@@ -128,7 +128,7 @@ int RunSort(const std::vector<std::string>& args) {
   SortWordList(
       names[0], output,
       [&](const std::string& text) {
-        progress.Clear();
+        progress.Restart();
         std::fprintf(stderr, "%s\n", text.c_str());
       },
       [&](int64_t done, int64_t total) { progress.Update(done, total); });

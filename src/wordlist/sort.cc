@@ -20,6 +20,8 @@ constexpr size_t kIoBufferSize = 1 << 20;
 // Lists smaller than this are read and sorted on one thread.
 constexpr size_t kParallelFrom = 1 << 20;
 constexpr unsigned char kCtrlZ = 0x1A;
+// The list is read in pieces of this size, so that progress can be told.
+constexpr size_t kReadPiece = size_t{8} << 20;
 
 void Check(int code) {
   if (code != 0) throw EInOutError(code);
@@ -67,7 +69,7 @@ inline const unsigned char* BytesOf(const unsigned char* arena, Offset word) {
 
 // Reads the whole word list into the arena and fixes the end of the input: the end of the file or
 // a Ctrl-Z at the start of a line.
-void ReadWholeList(File& input, Arena& arena) {
+void ReadWholeList(File& input, Arena& arena, const ProgressFn& on_progress) {
   const int64_t size = std::max<int64_t>(FileSize(input.Name()), 0);
   // One byte behind the list is kept free: the last word may need it (see CleanChunk).
   arena.bytes.resize(static_cast<size_t>(size) + 1);
@@ -75,8 +77,11 @@ void ReadWholeList(File& input, Arena& arena) {
   for (;;) {
     size_t got = 0;
     char* free_space = reinterpret_cast<char*>(arena.bytes.data()) + have;
-    Check(input.ReadInto(free_space, arena.bytes.size() - 1 - have, &got));
+    const size_t wanted = std::min(arena.bytes.size() - 1 - have, kReadPiece);
+    Check(input.ReadInto(free_space, wanted, &got));
     have += got;
+    if (on_progress) on_progress(static_cast<int64_t>(have), size);
+    if (got == wanted && have < arena.bytes.size() - 1) continue;
     if (have < arena.bytes.size() - 1) break;
     // Full: the file may have grown since its size was taken.
     char probe[1 << 16];
@@ -112,6 +117,7 @@ struct Chunk {
   size_t words = 0;
   std::vector<unsigned char> spill;
   std::vector<size_t> spilled;  // which of this chunk's words live in the spill area
+  size_t output_bytes = 0;      // the chunk's words with their line ends
 };
 
 size_t CountLines(const unsigned char* data, size_t begin, size_t end) {
@@ -149,6 +155,7 @@ void CleanChunk(unsigned char* data, CodePage code_page, Chunk<Offset>& chunk) {
       if (length > 0) {
         data[w + length] = static_cast<unsigned char>(length);
         chunk.index[chunk.words++] = static_cast<Offset>(w + length);
+        chunk.output_bytes += length + 2;
         w += length + 1;
       }
     } else {
@@ -156,6 +163,7 @@ void CleanChunk(unsigned char* data, CodePage code_page, Chunk<Offset>& chunk) {
       if (has_cr) word.erase(std::remove(word.begin(), word.end(), '\r'), word.end());
       LowerInPlace(word, code_page);
       const size_t length = std::min(word.size(), kSortWordCapacity);
+      chunk.output_bytes += length > 0 ? length + 2 : 0;
       if (length > 0) {
         // The last line of the list may use the one byte the arena has behind the list.
         const size_t room_end = lf != nullptr ? next : chunk.end + 1;
@@ -190,8 +198,15 @@ size_t WorkerCount(size_t bytes) {
   return bytes >= kParallelFrom && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
 
+// The words of the list, in list order, and the size of the sorted output.
 template <typename Offset>
-std::vector<Offset> CleanAllLines(Arena& arena, CodePage code_page) {
+struct WordIndex {
+  std::vector<Offset> words;
+  int64_t output_bytes = 0;
+};
+
+template <typename Offset>
+WordIndex<Offset> CleanAllLines(Arena& arena, CodePage code_page) {
   unsigned char* data = arena.bytes.data();
   std::vector<Chunk<Offset>> chunks(WorkerCount(arena.size));
   size_t begin = 0;
@@ -222,7 +237,9 @@ std::vector<Offset> CleanAllLines(Arena& arena, CodePage code_page) {
 
   // Close the gaps between the chunks' lists and move spilled words behind the list.
   size_t words = 0;
+  int64_t output_bytes = 0;
   for (auto& chunk : chunks) {
+    output_bytes += static_cast<int64_t>(chunk.output_bytes);
     if (!chunk.spill.empty()) {
       const size_t base = arena.bytes.size();
       arena.bytes.insert(arena.bytes.end(), chunk.spill.begin(), chunk.spill.end());
@@ -234,7 +251,7 @@ std::vector<Offset> CleanAllLines(Arena& arena, CodePage code_page) {
     words += chunk.words;
   }
   index.resize(words);
-  return index;
+  return {std::move(index), output_bytes};
 }
 
 // Orders two words from byte `depth` on, both known to agree before it.
@@ -393,13 +410,14 @@ void SortWordNodes(const Arena& arena, std::vector<Offset>& index) {
 
 template <typename Offset>
 void WriteSortList(const std::string& output, const Arena& arena, const std::vector<Offset>& index,
-                   const ProgressFn& on_progress) {
+                   int64_t output_bytes, const ProgressFn& on_progress) {
   File out(kIoBufferSize);
   Check(out.Open(output, File::Mode::kRewrite));
   // Lines are gathered in a block of our own and handed to the file layer a block at a time.
   std::vector<char> block;
   block.reserve(kIoBufferSize + kSortWordCapacity + 2);
   const unsigned char* data = arena.bytes.data();
+  int64_t written = 0;
   for (size_t i = 0; i < index.size(); ++i) {
     const unsigned char* word = BytesOf(data, index[i]);
     block.insert(block.end(), word, word + LengthOf(data, index[i]));
@@ -407,8 +425,9 @@ void WriteSortList(const std::string& output, const Arena& arena, const std::vec
     block.push_back('\n');
     if (block.size() >= kIoBufferSize) {
       Check(out.Write(block.data(), block.size()));
+      written += static_cast<int64_t>(block.size());
       block.clear();
-      if (on_progress) on_progress(static_cast<int64_t>(i), static_cast<int64_t>(index.size()));
+      if (on_progress) on_progress(written, output_bytes);
     }
   }
   Check(out.Write(block.data(), block.size()));
@@ -418,11 +437,11 @@ void WriteSortList(const std::string& output, const Arena& arena, const std::vec
 template <typename Offset>
 void RunSort(Arena& arena, const std::string& output, const std::function<void(const char*)>& phase,
              const ProgressFn& on_progress) {
-  std::vector<Offset> index = CleanAllLines<Offset>(arena, WordListCodePage());
+  WordIndex<Offset> index = CleanAllLines<Offset>(arena, WordListCodePage());
   phase(kPhaseSorting);
-  SortWordNodes(arena, index);
+  SortWordNodes(arena, index.words);
   phase(kPhaseWriting);
-  WriteSortList(output, arena, index, on_progress);
+  WriteSortList(output, arena, index.words, index.output_bytes, on_progress);
 }
 
 }  // namespace
@@ -437,10 +456,9 @@ void SortWordList(const std::string& word_list, const std::string& output,
   {
     File input(0);
     Check(input.Open(word_list, File::Mode::kRead));
-    ReadWholeList(input, arena);
+    ReadWholeList(input, arena, on_progress);
     Check(input.Close());
   }
-  if (on_progress) on_progress(static_cast<int64_t>(arena.size), static_cast<int64_t>(arena.size));
   // Case mapping can make a UTF-8 word at most half as long again, so below 2 GiB of input the
   // arena with its spill area stays below 4 GiB and 32-bit positions do.
   if (arena.size < (size_t{1} << 31)) {
