@@ -75,8 +75,6 @@ std::string FileNamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace duduved
-
 std::string ScramblePassword(const std::string& password) {
   std::string stored = "z";
   const size_t n = password.size() < kShortStringSize ? password.size() : kShortStringSize;
@@ -127,8 +125,10 @@ std::string StoredPasswordOfSetting(const std::string& value) {
     MultiplyAddInPlace(number, kInnerRadix, InnerDigitValue(byte));
   }
   const auto last = static_cast<unsigned char>(value.back());
-  if (last < kLastDigitBase || last - kLastDigitBase >= kLastRadix) return value;
-  MultiplyAddInPlace(number, kLastRadix, last - kLastDigitBase);
+  if (last < kLastDigitBase || unsigned{last} - kLastDigitBase >= kLastRadix) return value;
+  MultiplyAddInPlace(number, kLastRadix, unsigned{last} - kLastDigitBase);
   if (number[0] != 0 || number[1] != 0) return value;  // more than inner_size bytes: not ours
   return "z" + std::string(number.begin() + 2, number.end()) + "2";
 }
+
+}  // namespace duduved

@@ -18,13 +18,12 @@ void ShowBox(QMessageBox::Icon icon, const std::string& title, const std::string
 }  // namespace
 
 void InstallQtMessageSink() {
-  SetMessageSink(MessageSink{
-      [](const std::string& title, const std::string& text) {
-        ShowBox(QMessageBox::Warning, title, text);
-      },
-      [](const std::string& title, const std::string& text) {
-        ShowBox(QMessageBox::Critical, title, text);
-      }});
+  SetMessageSink(MessageSink{[](const std::string& title, const std::string& text) {
+                               ShowBox(QMessageBox::Warning, title, text);
+                             },
+                             [](const std::string& title, const std::string& text) {
+                               ShowBox(QMessageBox::Critical, title, text);
+                             }});
 }
 
 }  // namespace duduved

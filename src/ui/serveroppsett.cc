@@ -33,8 +33,8 @@ TServerOppsettForm::TServerOppsettForm(QWidget* parent)
   setFixedSize(449, 283);
   setFont(DesignFont());
   setAttribute(Qt::WA_QuitOnClose, false);
-  for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5,
-                        ui_->Label6}) {
+  for (QLabel* label :
+       {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5, ui_->Label6}) {
     label->resize(label->sizeHint().width(), label->height());
   }
   // The mask character is "*", whatever the style would draw.
@@ -75,9 +75,8 @@ void TServerOppsettForm::FormClose() {
 }
 
 void TServerOppsettForm::passordDblClick() {
-  ui_->passord->setEchoMode(ui_->passord->echoMode() == QLineEdit::Password
-                                ? QLineEdit::Normal
-                                : QLineEdit::Password);
+  ui_->passord->setEchoMode(ui_->passord->echoMode() == QLineEdit::Password ? QLineEdit::Normal
+                                                                            : QLineEdit::Password);
 }
 
 void TServerOppsettForm::done(int result) {

@@ -11,8 +11,8 @@
 #include "ui/handler_guard.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
-#include "ui_vrelt.h"
 #include "ui/window_style.h"
+#include "ui_vrelt.h"
 #include "wordlist/convert.h"
 #include "wordlist/record.h"
 #include "wordlist/sort.h"
@@ -85,11 +85,11 @@ void TVreltform::SpeedButton1Click() {
   const std::string word_list = ToProgramText(ui_->OrdlisteFilEdit->text());
   if (word_list.empty()) return;
   WaitCursor wait;
-  const ConversionResult result = ConvertWordList(
-      word_list, ToProgramText(ui_->KorrigertFilNavn->text()),
-      ToProgramText(ui_->RecordFilNavn->text()), [this](const std::string& word) {
-        ui_->StatusBar1->SetPanelText(kLongestWordPanel, FromWordListText(word));
-      });
+  const ConversionResult result =
+      ConvertWordList(word_list, ToProgramText(ui_->KorrigertFilNavn->text()),
+                      ToProgramText(ui_->RecordFilNavn->text()), [this](const std::string& word) {
+                        ui_->StatusBar1->SetPanelText(kLongestWordPanel, FromWordListText(word));
+                      });
   if (result.began) ui_->LinjeLabel3->setText(Number(result.stats.RecordCount));
   OppdaterKnappClick();
 }

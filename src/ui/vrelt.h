@@ -34,10 +34,10 @@ class TVreltform : public QWidget {
   FileChooser SetFileChooser(FileChooser chooser);
 
   // The four click handlers. Errors pass to the caller; the buttons run them through RunHandler.
-  void SpeedButton1Click();  // START
-  void SpeedButton2Click();  // open
+  void SpeedButton1Click();   // START
+  void SpeedButton2Click();   // open
   void OppdaterKnappClick();  // refresh
-  void SpeedButton3Click();  // Sorter
+  void SpeedButton3Click();   // Sorter
 
   Ui::TVreltform* Form() const { return ui_.get(); }
   StatusPanels* StatusBar() const;
