@@ -23,41 +23,42 @@ PALETTE = {
 
 OPEN = """
 ................
-...........kkk..
-..........k...k.
-.kkkk.....k....k
-kywyyk.........k
-kywyykkkkkkk..kk
-kyywyyyyyyyk.kkk
-kywkkkkkkkkkkkk.
-kyyk.ooooooook..
-kywko.ooooooook.
-kykooooooooooook
-kykoooooooooook.
-kkooooooooooook.
-kkkkkkkkkkkkkk..
+.........kkk....
+........k...k...
+...........kkkkk
+.kkkk.......kkk.
+kyyyyk.......k..
+kywyyykkkkkkk...
+kyyyyyyyyyyyk...
+kywyykkkkkkkkkkk
+kyyykoooooooook.
+kywkoooooooook..
+kykoooooooook...
+kkoooooooook....
+kkkkkkkkkkk.....
 ................
 ................
 """
 
 REFRESH = """
 ................
-.....nnnnnn.....
-...nnbbbbbbnn...
-..nbbb....bbbn..
-.nbb........bbn.
-.nbb.......nbbbn
-nbb.........nbbn
-nbb........nbbbn
-nbbbn........bbn
-nbbn.........bbn
-nbbbn.......bbn.
-.nbb........bbn.
-..nbbb....bbbn..
-...nnbbbbbbnn...
-.....nnnnnn.....
-................
+......nnnnn.....
+....nnbbbbbnn...
+...nbbnnnnnbbn..
+..nbn......nbbn.
+..nn........nbn.
+............nbn.
+..nn......nbbbbn
+.nbbn......nbbn.
+nbbbbn......nn..
+.nbn............
+.nbn........nn..
+..nbn......nbn..
+...nbbnnnnnbbn..
+....nnbbbbbnn...
+......nnnnn.....
 """
+
 
 START = """
 ..dddd..

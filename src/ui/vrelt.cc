@@ -57,7 +57,10 @@ TVreltform::TVreltform(QWidget* parent)
   ui_->OppdaterKnapp->setIconSize(QSize(16, 16));
   ui_->SpeedButton1->setIconSize(QSize(8, 8));
   ui_->SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  FitToText(ui_->fillabel3);
+  for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label7, ui_->Label3, ui_->Label4,
+                        ui_->Label9, ui_->fillabel3}) {
+    FitToText(label);
+  }
 
   ui_->StatusBar1->SetPanelWidths({150, 150, 50});
 
