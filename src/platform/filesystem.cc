@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/errors.h"
 #include "platform/file.h"
@@ -67,7 +68,16 @@ int ReadWholeFile(const std::string& name, std::string* bytes) {
   return file.Close();
 }
 
-int ReplaceFileContents(const std::string& name, const std::string& bytes) {
+int ReplaceFileContents(const std::string& link_or_name, const std::string& bytes) {
+  // A symbolic link stays in place; the file it points to is replaced.
+  std::string name = link_or_name;
+  struct stat link;
+  if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* target = ::realpath(name.c_str(), nullptr)) {
+      name = target;
+      std::free(target);
+    }
+  }
   struct stat old;
   const bool exists = ::stat(name.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) return WindowsErrorFromErrno(EISDIR);

@@ -25,7 +25,8 @@ int ReadWholeFile(const std::string& name, std::string* bytes);
 // Writes `bytes` as the new content of `name`: into a temporary file beside it, flushed to the
 // disk and renamed over the old file, so a crash or a full disk never leaves a truncated file.
 // Like writing a file anew, an existing read-only file is refused (5); the new file keeps the
-// old one's permission bits. Returns 0 or the error number; on failure the old file is untouched.
+// old one's permission bits, and a symbolic link is kept (its target is replaced). Returns 0 or
+// the error number; on failure the old file is untouched.
 int ReplaceFileContents(const std::string& name, const std::string& bytes);
 
 }  // namespace duduved

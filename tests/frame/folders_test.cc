@@ -27,16 +27,7 @@ class FoldersTest : public ::testing::Test {
   void SetUp() override {
     ResetSettingsState();
     ResetLogState();
-    SetClock([] {
-      std::tm t{};
-      t.tm_year = 2026 - 1900;
-      t.tm_mon = 11;
-      t.tm_mday = 12;
-      t.tm_hour = 15;
-      t.tm_min = 4;
-      t.tm_sec = 5;
-      return t;
-    });
+    SetClock(frametest::TestTime);
     LogFileName = home_ / "test.log";
     settings_file_ = home_ / "SKELVARO.INI";
   }

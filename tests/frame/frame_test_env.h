@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,19 @@ inline std::vector<std::string> Lines(const std::string& text) {
   }
   return lines;
 }
+
+// The fixed time of the tests' log lines: "12.12.2026 15:04:05".
+inline std::tm TestTime() {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 12;
+  t.tm_hour = 15;
+  t.tm_min = 4;
+  t.tm_sec = 5;
+  return t;
+}
+inline constexpr char kTestStamp[] = "12.12.2026 15:04:05 ";
 
 // Points HOME, APPDATA, XDG_* and the current directory into a fresh temporary folder and puts
 // them back when it goes. APPDATA is "<temp>/appdata"; `Home()` is the temporary folder.

@@ -225,6 +225,16 @@ TEST_F(SettingsTest, SaveKeepsThePermissionBits) {
   EXPECT_EQ(0640u, st.st_mode & 0777);
 }
 
+TEST_F(SettingsTest, SaveThroughASymbolicLinkReplacesItsTarget) {
+  WriteFile(dir_ / "real.ini", "[STANDARD]\r\n");
+  std::filesystem::create_symlink(dir_ / "real.ini", file_);
+  OpenSettings(file_);
+  WriteSetting("a", "1");
+  SaveSettings();
+  EXPECT_TRUE(std::filesystem::is_symlink(file_));
+  EXPECT_EQ("[STANDARD]\r\na=1\r\n\r\n", ReadFile(dir_ / "real.ini"));
+}
+
 TEST_F(SettingsTest, UnreadableFileRaisesCannotOpenFile) {
   // Exists and opens, but every read fails, even for a user who may read anything.
   const std::string unreadable = "/proc/self/mem";
