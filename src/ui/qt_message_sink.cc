@@ -7,23 +7,17 @@
 #include "ui/qt_text.h"
 
 namespace duduved {
-namespace {
 
-void ShowBox(QMessageBox::Icon icon, const std::string& title, const std::string& text) {
-  QMessageBox box(icon, FromProgramText(title), FromProgramText(text), QMessageBox::Ok,
-                  QApplication::activeWindow());
+void ShowQtBox(bool error_box, const std::string& title, const std::string& text) {
+  QMessageBox box(error_box ? QMessageBox::Critical : QMessageBox::Warning, FromProgramText(title),
+                  FromProgramText(text), QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }
 
-}  // namespace
-
 void InstallQtMessageSink() {
-  SetMessageSink(MessageSink{[](const std::string& title, const std::string& text) {
-                               ShowBox(QMessageBox::Warning, title, text);
-                             },
-                             [](const std::string& title, const std::string& text) {
-                               ShowBox(QMessageBox::Critical, title, text);
-                             }});
+  SetMessageSink(MessageSink{
+      [](const std::string& title, const std::string& text) { ShowQtBox(false, title, text); },
+      [](const std::string& title, const std::string& text) { ShowQtBox(true, title, text); }});
 }
 
 }  // namespace duduved

@@ -32,7 +32,8 @@ TEST(InputFormTest, Layout) {
   EXPECT_TRUE(ui->BitBtn1->isDefault());
   EXPECT_FALSE(ui->BitBtn1->icon().isNull());
   EXPECT_FALSE(ui->BitBtn2->icon().isNull());
-  EXPECT_EQ((std::vector<std::string>{"BitBtn1", "BitBtn2", "Edit1"}), uitest::TabChain(ui->BitBtn1));
+  EXPECT_EQ((std::vector<std::string>{"BitBtn1", "BitBtn2", "Edit1"}),
+            uitest::TabChain(ui->BitBtn1));
 }
 
 TEST(InputFormTest, ButtonsGiveTheirResultsAndTheEditHasTheFocus) {

@@ -44,8 +44,11 @@ TEST_F(RenderTest, MainWindowAtStartAndAfterAStartRun) {
   form.SetFileChooser([](QWidget*, const std::string&) { return std::nullopt; });
   const QImage at_start = Render(&form, "main-window-start.png");
 
-  uitest::WriteFile(home_ / "nb.dic", "bil/AB\r\nhus\r\nsykkelreparasjon/X\r\nvei\r\n");
-  form.Form()->OrdlisteFilEdit->setText(QString::fromStdString(home_ / "nb.dic"));
+  // The current folder is the temporary home, so short names keep the picture tidy.
+  std::string list;
+  for (int i = 0; i < 300; ++i) list += "ord" + std::to_string(i) + "/AB\r\n";
+  uitest::WriteFile(home_ / "nb.dic", list + "sykkelreparasjon/X\r\nvei\r\n");
+  form.Form()->OrdlisteFilEdit->setText("nb.dic");
   form.SpeedButton2Click();
   form.SpeedButton1Click();
   const QImage after = Render(&form, "main-window.png");

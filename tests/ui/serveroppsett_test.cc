@@ -31,12 +31,12 @@ TEST(ServerOppsettLayoutTest, ControlsAndTabOrder) {
     int width;  // 0: a label sized to its text
     const char* text;
   } controls[] = {
-      {"Label4", {56, 32}, 0, "Navn:"},       {"navn", {56, 48}, 329, "navn"},
-      {"Label1", {56, 88}, 0, "Server:"},     {"server", {56, 104}, 329, "server"},
-      {"Label6", {56, 144}, 0, "Mappe:"},     {"mappe", {56, 160}, 329, "mappe"},
+      {"Label4", {56, 32}, 0, "Navn:"},        {"navn", {56, 48}, 329, "navn"},
+      {"Label1", {56, 88}, 0, "Server:"},      {"server", {56, 104}, 329, "server"},
+      {"Label6", {56, 144}, 0, "Mappe:"},      {"mappe", {56, 160}, 329, "mappe"},
       {"Label2", {56, 200}, 0, "Brukernavn:"}, {"brukernavn", {56, 216}, 113, "brukernavn"},
-      {"Label3", {184, 200}, 0, "Passord:"},  {"passord", {184, 216}, 121, "passord"},
-      {"Label5", {320, 200}, 0, "Port:"},     {"port", {320, 216}, 65, "port"},
+      {"Label3", {184, 200}, 0, "Passord:"},   {"passord", {184, 216}, 121, "passord"},
+      {"Label5", {320, 200}, 0, "Port:"},      {"port", {320, 216}, 65, "port"},
   };
   for (const auto& c : controls) {
     SCOPED_TRACE(c.name);
@@ -54,7 +54,7 @@ TEST(ServerOppsettLayoutTest, ControlsAndTabOrder) {
   Ui::TServerOppsettForm* ui = form.Form();
   EXPECT_EQ(QLineEdit::Password, ui->passord->echoMode());
   EXPECT_EQ('*', ui->passord->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                   ui->passord));
+                                                 ui->passord));
   EXPECT_EQ("Dobbelklikk for å skjule/vise passord i klartekst", ui->passord->toolTip());
   EXPECT_EQ((std::vector<std::string>{"navn", "server", "mappe", "brukernavn", "passord", "port"}),
             uitest::TabChain(ui->navn));
@@ -87,8 +87,8 @@ TEST_F(ServerOppsettTest, ShowLoadsTheFieldsAndCloseStoresThem) {
   uitest::ModalPoller poller([&](QWidget* dialog) {
     title = dialog->windowTitle();
     focus_in_navn = dialog->focusWidget() == ui()->navn;
-    for (QLineEdit* e : {ui()->navn, ui()->server, ui()->mappe, ui()->brukernavn, ui()->passord,
-                         ui()->port}) {
+    for (QLineEdit* e :
+         {ui()->navn, ui()->server, ui()->mappe, ui()->brukernavn, ui()->passord, ui()->port}) {
       shown << e->text();
     }
     ui()->server->setText("ftp.example.com");
@@ -115,8 +115,8 @@ TEST_F(ServerOppsettTest, ShowLoadsTheFieldsAndCloseStoresThem) {
 TEST_F(ServerOppsettTest, NewNameShowsEmptyFieldsAndEveryCloseCreatesTheSection) {
   QStringList shown;
   uitest::ModalPoller poller([&](QWidget* dialog) {
-    for (QLineEdit* e : {ui()->navn, ui()->server, ui()->mappe, ui()->brukernavn, ui()->passord,
-                         ui()->port}) {
+    for (QLineEdit* e :
+         {ui()->navn, ui()->server, ui()->mappe, ui()->brukernavn, ui()->passord, ui()->port}) {
       shown << e->text();
     }
     QTest::keyClick(dialog, Qt::Key_Escape);  // leaving by Escape stores too

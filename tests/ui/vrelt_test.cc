@@ -101,9 +101,9 @@ TEST(VreltformLayoutTest, LabelStylesButtonsAndTabOrder) {
   for (QLabel* label : {ui->fillabel1, ui->fillabel2, ui->fillabel3}) {
     EXPECT_TRUE(label->font().bold()) << label->objectName().toStdString();
   }
-  for (QLabel* label : {ui->fillabel1, ui->fillabel2, ui->fillabel3, ui->LinjeLabel, ui->LinjeLabel2,
-                        ui->LinjeLabel3, ui->LengdeLabel, ui->LengdeLabel2, ui->LengdeLabel3,
-                        ui->SizeLabel, ui->SizeLabel2, ui->SizeLabel3}) {
+  for (QLabel* label : {ui->fillabel1, ui->fillabel2, ui->fillabel3, ui->LinjeLabel,
+                        ui->LinjeLabel2, ui->LinjeLabel3, ui->LengdeLabel, ui->LengdeLabel2,
+                        ui->LengdeLabel3, ui->SizeLabel, ui->SizeLabel2, ui->SizeLabel3}) {
     EXPECT_TRUE(label->alignment() & Qt::AlignRight) << label->objectName().toStdString();
   }
   for (QToolButton* flat : {ui->SpeedButton2, ui->OppdaterKnapp, ui->SpeedButton1}) {
@@ -208,7 +208,8 @@ TEST_F(VreltformTest, StartWithoutAWordListNameDoesNothing) {
 
 TEST_F(VreltformTest, StartConvertsAndShowsTheCounters) {
   const std::string long_word(50, 'q');
-  uitest::WriteFile(home_ / "ord.dic", "bil/AB\r\nBil\r\n\r\n2tall\r\nhus\r\n" + long_word + "/X\r\n");
+  uitest::WriteFile(home_ / "ord.dic",
+                    "bil/AB\r\nBil\r\n\r\n2tall\r\nhus\r\n" + long_word + "/X\r\n");
   SetNames(home_ / "ord.dic", home_ / "ord.txt", home_ / "ord.rdb");
   ui()->SpeedButton1->click();
   EXPECT_TRUE(boxes_.error_boxes.empty());
