@@ -1,5 +1,6 @@
 #include "frame/fileutil.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -104,12 +105,12 @@ std::string PasswordSettingValue(const std::string& stored) {
   if (inner.size() > kMaxEncodedInner) inner.resize(kMaxEncodedInner);
   std::vector<uint8_t> number(inner.begin(), inner.end());
   // One digit more than there are bytes: the number of digits tells the number of bytes.
-  std::string digits(inner.size() + 1, '\0');
-  digits.back() = static_cast<char>(kLastDigitBase + DivideInPlace(number, kLastRadix));
-  for (size_t i = inner.size(); i-- > 0;) {
-    digits[i] = static_cast<char>(InnerDigitByte(DivideInPlace(number, kInnerRadix)));
+  std::string value(inner.size() + 2, kEncodedMarker);
+  value.back() = static_cast<char>(kLastDigitBase + DivideInPlace(number, kLastRadix));
+  for (size_t i = inner.size(); i > 0; --i) {
+    value[i] = static_cast<char>(InnerDigitByte(DivideInPlace(number, kInnerRadix)));
   }
-  return kEncodedMarker + digits;
+  return value;
 }
 
 std::string StoredPasswordOfSetting(const std::string& value) {
@@ -128,7 +129,10 @@ std::string StoredPasswordOfSetting(const std::string& value) {
   if (last < kLastDigitBase || unsigned{last} - kLastDigitBase >= kLastRadix) return value;
   MultiplyAddInPlace(number, kLastRadix, unsigned{last} - kLastDigitBase);
   if (number[0] != 0 || number[1] != 0) return value;  // more than inner_size bytes: not ours
-  return "z" + std::string(number.begin() + 2, number.end()) + "2";
+  std::string stored(inner_size + 2, 'z');
+  std::copy(number.begin() + 2, number.end(), stored.begin() + 1);
+  stored.back() = '2';
+  return stored;
 }
 
 }  // namespace duduved
