@@ -12,16 +12,16 @@ void TransferView::IdFTP1Disconnected() {
   RepaintStatusBar();
 }
 
-void TransferView::IdFTP1WorkBegin(TWorkMode work_mode, int64_t /*work_count_max*/) {
-  if (work_mode == wmRead) {
+void TransferView::IdFTP1WorkBegin(int32_t work_mode, int64_t /*work_count_max*/) {
+  if (work_mode == kWorkModeRead) {
     SetPanelText(kStatusPanel, kPanelDownloading);
-  } else if (work_mode == wmWrite) {
+  } else if (work_mode == kWorkModeWrite) {
     SetPanelText(kStatusPanel, kPanelUploading);
   }
   RepaintStatusBar();
 }
 
-void TransferView::IdFTP1Work(TWorkMode /*work_mode*/, int64_t work_count) {
+void TransferView::IdFTP1Work(int32_t /*work_mode*/, int64_t work_count) {
   SetProgressPosition(work_count);
   // Repainted even when the position was refused.
   RepaintProgress();

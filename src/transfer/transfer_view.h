@@ -7,8 +7,10 @@
 
 namespace duduved {
 
-// Direction of a transfer as the FTP client reports it.
-enum TWorkMode : int32_t { wmRead = 0, wmWrite = 1 };
+// Direction of a transfer as the FTP client reports it: its `TWorkMode` as a number (the client's
+// type lives in the network layer, below this module).
+inline constexpr int32_t kWorkModeRead = 0;   // a fetch
+inline constexpr int32_t kWorkModeWrite = 1;  // a store
 
 // Panel 1 texts of the transfer window's status bar.
 inline constexpr char kPanelReady[] = "Klar";
@@ -42,10 +44,11 @@ class TransferView {
   // The FTP client's events; each ends by repainting the status bar at once.
   void IdFTP1Connected();
   void IdFTP1Disconnected();
-  // The expected total is not used: the operations set the progress maximum themselves.
-  void IdFTP1WorkBegin(TWorkMode work_mode, int64_t work_count_max);
+  // Another direction than read or write leaves the panel as it is. The expected total is not
+  // used: the operations set the progress maximum themselves.
+  void IdFTP1WorkBegin(int32_t work_mode, int64_t work_count_max);
   // The direction is not used.
-  void IdFTP1Work(TWorkMode work_mode, int64_t work_count);
+  void IdFTP1Work(int32_t work_mode, int64_t work_count);
 };
 
 }  // namespace duduved

@@ -48,22 +48,22 @@ TEST(TransferViewTest, WorkBeginNamesTheDirection) {
     int mode;
     Calls calls;
   } cases[] = {
-      {wmRead, {"panel 1 Laster ned data", "repaint status"}},
-      {wmWrite, {"panel 1 Laster opp data", "repaint status"}},
+      {kWorkModeRead, {"panel 1 Laster ned data", "repaint status"}},
+      {kWorkModeWrite, {"panel 1 Laster opp data", "repaint status"}},
       {2, {"repaint status"}},  // any other direction leaves the panel as it was
   };
   for (const auto& c : cases) {
     RecordingView view;
-    view.IdFTP1WorkBegin(static_cast<TWorkMode>(c.mode), 12345);
+    view.IdFTP1WorkBegin(c.mode, 12345);
     EXPECT_EQ(c.calls, view.calls) << "mode " << c.mode;
   }
 }
 
 TEST(TransferViewTest, WorkMovesTheBarAndCountsInPanelZero) {
   RecordingView view;
-  view.IdFTP1Work(wmWrite, 42);
+  view.IdFTP1Work(kWorkModeWrite, 42);
   // A refused position still repaints the bar and counts.
-  view.IdFTP1Work(wmRead, 5000000000);
+  view.IdFTP1Work(kWorkModeRead, 5000000000);
   EXPECT_EQ(
       (Calls{"position 42", "repaint progress", "panel 0 42", "repaint status",
              "position 5000000000", "repaint progress", "panel 0 5000000000", "repaint status"}),
