@@ -14,6 +14,7 @@
 
 #include "frame/folders.h"
 #include "frame/settings.h"
+#include "platform/message_sink.h"
 #include "tests/ui/ui_test_env.h"
 #include "ui/status_panels.h"
 #include "ui_vrelt.h"
@@ -229,10 +230,20 @@ TEST_F(VreltformTest, StartConvertsAndShowsTheCounters) {
 TEST_F(VreltformTest, StartWithAMissingWordListShowsTheBoxAndStillRefreshes) {
   SetNames(home_ / "missing.dic", home_ / "m.txt", home_ / "m.rdb");
   ui()->LinjeLabel3->setText("7");
+  // The box comes while the run is on, under the hourglass.
+  std::vector<std::string> boxes;
+  std::optional<Qt::CursorShape> cursor_at_box;
+  const MessageSink previous = SetMessageSink(
+      {[&](const std::string& title, const std::string&) {
+         boxes.push_back(title);
+         if (const QCursor* cursor = QApplication::overrideCursor())
+           cursor_at_box = cursor->shape();
+       },
+       [&](const std::string& title, const std::string&) { boxes.push_back("error " + title); }});
   ui()->SpeedButton1->click();
-  ASSERT_EQ(1u, boxes_.message_boxes.size());
-  EXPECT_EQ(0u, boxes_.message_boxes[0].rfind("FEIL: ", 0));
-  EXPECT_TRUE(boxes_.error_boxes.empty());
+  SetMessageSink(previous);
+  EXPECT_EQ((std::vector<std::string>{"FEIL"}), boxes);
+  EXPECT_EQ(Qt::WaitCursor, cursor_at_box);
   EXPECT_EQ("7", Text(ui()->LinjeLabel3));  // the run did not begin, no record file
   EXPECT_EQ("missing.dic", Text(ui()->fillabel1));
   EXPECT_EQ(nullptr, QApplication::overrideCursor());
