@@ -107,7 +107,7 @@ void PrintStats(const TConversionStats& stats, bool json) {
     std::string text = "{";
     for (const auto& field : fields) {
       if (text.size() > 1) text += ", ";
-      text += "\"" + std::string(field.name) + "\": " + std::to_string(field.value);
+      text.append("\"").append(field.name).append("\": ").append(std::to_string(field.value));
     }
     std::printf("%s}\n", text.c_str());
   } else {

@@ -84,10 +84,11 @@ std::string LocalIPAddress() {
 }
 
 void LogLogin() {
-  std::string line = "LOGIN: " + LogonUserName();
-  line += "  node: " + NodeName();
-  line += "." + NetworkDomain();
-  line += " IP:" + LocalIPAddress();
+  // Appended piece by piece: the lookups run in the order of the pieces.
+  std::string line = "LOGIN: ";
+  line.append(LogonUserName()).append("  node: ").append(NodeName());
+  line.append(".").append(NetworkDomain());
+  line.append(" IP:").append(LocalIPAddress());
   LogLine(line);
 }
 
