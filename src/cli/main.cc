@@ -7,6 +7,8 @@
 
 #include "cli/progress.h"
 #include "frame/fileutil.h"
+#include "frame/folders.h"
+#include "frame/startup.h"
 #include "platform/codepage.h"
 #include "platform/inout_error.h"
 #include "platform/message_sink.h"
@@ -21,7 +23,10 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
-    "Usage: duduved-cli COMMAND [OPTIONS] ARGUMENTS\n"
+    "Usage: duduved-cli [SWITCHES] COMMAND [OPTIONS] ARGUMENTS\n"
+    "\n"
+    "Every command runs the program's start-up first (settings file SKELVARO.INI, folder tree,\n"
+    "log) and its shut-down afterwards, as the desktop program does.\n"
     "\n"
     "Commands:\n"
     "  convert [--codepage cp1252|utf-8] [--json] WORDLIST [CORRECTED RECORDS]\n"
@@ -31,9 +36,24 @@ constexpr char kUsage[] =
     "  sort [--codepage cp1252|utf-8] WORDLIST [OUT]\n"
     "      Writes every cleaned word of WORDLIST in byte-value order to OUT (default: WORDLIST\n"
     "      with the extension .txt). The phases are told on standard error.\n"
+    "  install\n"
+    "      Creates the standard folder tree and stores its folders, as the switch -install does\n"
+    "      (which also turns debug mode on), and prints the folder it lies in.\n"
+    "  folder NAME\n"
+    "      Prints the path of the named folder (\"tmp\", \"log\", \"data/lindwave\" ...), "
+    "creating\n"
+    "      it when missing.\n"
+    "\n"
+    "Switches (before the command; the whole command line is scanned for them):\n"
+    "  --debug          debug mode: the start and end of the run are logged\n"
+    "  -install         debug mode, and the standard folder tree is created\n"
+    "  -ip ADDRESS      the address shown in the login line of the log\n"
+    "  --user NAME      the user name shown in the log\n"
+    "  --caption TEXT   accepted and not used\n"
     "\n"
     "Options:\n"
-    "  --codepage CP  the code page of the word list: cp1252 (default) or utf-8\n"
+    "  --codepage CP  the code page of the word list: cp1252 or utf-8 (default: the setting\n"
+    "                 CodePage, 1252 or 65001, else cp1252)\n"
     "  --json         print the counters as one JSON object\n"
     "  --help         show this text\n"
     "\n"
@@ -87,7 +107,7 @@ void PrintStats(const TConversionStats& stats, bool json) {
     std::string text = "{";
     for (const auto& field : fields) {
       if (text.size() > 1) text += ", ";
-      text += "\"" + std::string(field.name) + "\": " + std::to_string(field.value);
+      text.append("\"").append(field.name).append("\": ").append(std::to_string(field.value));
     }
     std::printf("%s}\n", text.c_str());
   } else {
@@ -128,11 +148,50 @@ int RunSort(const std::vector<std::string>& args) {
   SortWordList(
       names[0], output,
       [&](const std::string& text) {
-        progress.Clear();
+        progress.Restart();
         std::fprintf(stderr, "%s\n", text.c_str());
       },
       [&](int64_t done, int64_t total) { progress.Update(done, total); });
   return kExitOk;
+}
+
+int RunInstall(const std::vector<std::string>& args) {
+  if (!args.empty()) return UsageError("install takes no arguments");
+  std::printf("%s\n", ApplicationDataRoot().c_str());
+  return kExitOk;
+}
+
+int RunFolder(const std::vector<std::string>& args) {
+  if (args.size() != 1) return UsageError("folder takes NAME");
+  std::printf("%s\n", GetFolder(args[0]).c_str());
+  return kExitOk;
+}
+
+using CommandFn = int (*)(const std::vector<std::string>&);
+
+CommandFn FindCommand(const std::string& name) {
+  if (name == "convert") return RunConvert;
+  if (name == "sort") return RunSort;
+  if (name == "install") return RunInstall;
+  if (name == "folder") return RunFolder;
+  return nullptr;
+}
+
+// The index of the sub-command: the first argument that is not a start-up switch or the value
+// of one.
+size_t CommandIndex(const std::vector<std::string>& args) {
+  size_t i = 0;
+  while (i < args.size()) {
+    const std::string& arg = args[i];
+    if (arg == "--debug" || arg == "-install") {
+      i += 1;
+    } else if (arg == "-ip" || arg == "--user" || arg == "--caption") {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return i;
 }
 
 int Main(int argc, char** argv) {
@@ -143,21 +202,34 @@ int Main(int argc, char** argv) {
                   [](const std::string& title, const std::string& text) {
                     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
                   }});
-  if (args.empty()) return UsageError("no command given");
-  const std::string command = args[0];
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  const size_t index = CommandIndex(args);
+  if (index >= args.size()) return UsageError("no command given");
+  const std::string command = args[index];
+  const std::vector<std::string> rest(args.begin() + static_cast<ptrdiff_t>(index) + 1, args.end());
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }
+  const CommandFn run = FindCommand(command);
+  if (run == nullptr) return UsageError("unknown command '" + command + "'");
+
+  // The switch scan sees the whole command line; "install" stands there as "-install".
+  std::vector<std::string> scanned = args;
+  if (command == "install") scanned[index] = "-install";
   try {
-    if (command == "convert") return RunConvert(rest);
-    if (command == "sort") return RunSort(rest);
-  } catch (const EInOutError& error) {
+    FrameStartup(scanned);
+  } catch (const std::exception& error) {
     ShowErrorBox(error.what());
     return kExitFailed;
   }
-  return UsageError("unknown command '" + command + "'");
+  int status = kExitFailed;
+  try {
+    status = run(rest);
+  } catch (const std::exception& error) {
+    ShowErrorBox(error.what());
+  }
+  FrameShutdown();
+  return status;
 }
 
 }  // namespace

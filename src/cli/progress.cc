@@ -31,6 +31,11 @@ void ProgressLine::Update(int64_t done, int64_t total) {
   shown_ = true;
 }
 
+void ProgressLine::Restart() {
+  Clear();
+  start_ = last_draw_ = Clock::now();
+}
+
 void ProgressLine::Clear() {
   if (!shown_) return;
   std::fprintf(stderr, "\r\033[K");

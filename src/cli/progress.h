@@ -17,6 +17,8 @@ class ProgressLine {
   void Update(int64_t done, int64_t total);
   // Removes the line so that other output starts on a clean line.
   void Clear();
+  // Starts the rate anew, for the next phase of a run.
+  void Restart();
   bool Enabled() const { return enabled_; }
 
  private:

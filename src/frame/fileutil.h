@@ -18,4 +18,22 @@ int64_t FileSizeBytes(const std::string& name);
 // What follows the last "/" of a path (the whole path when there is none).
 std::string FileNamePart(const std::string& path);
 
+// The stored form of a password: "z", every byte plus its position (from 1) modulo 256, "2";
+// cut to its first 255 bytes. A password of up to 253 bytes comes back whole.
+std::string ScramblePassword(const std::string& password);
+
+// The password of a stored form: the first and the last byte are dropped unexamined, every
+// remaining byte minus its position modulo 256.
+std::string UnscramblePassword(const std::string& stored);
+
+// The value a stored form is kept under in the settings file. A form free of NUL, CR and LF is
+// its own value. Any other form, which the settings file could not hold, becomes "~" followed by
+// its inner bytes (without the two wrapper bytes) written as one number in a digit alphabet
+// free of those bytes; see README.md. The value is at most 255 bytes.
+std::string PasswordSettingValue(const std::string& stored);
+
+// The stored form of a settings value; inverts PasswordSettingValue. A value that is not a
+// valid "~" number (a password typed by hand, say) is taken as a stored form unchanged.
+std::string StoredPasswordOfSetting(const std::string& value);
+
 }  // namespace duduved

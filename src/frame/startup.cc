@@ -1,7 +1,176 @@
 #include "frame/startup.h"
 
+#include "frame/fileutil.h"
+#include "frame/folders.h"
+#include "frame/identity.h"
+#include "frame/settings.h"
+#include "frame/textfil.h"
+#include "platform/codepage.h"
+#include "platform/environment.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "platform/inout_error.h"
+#include "platform/message_sink.h"
+
 namespace duduved {
 
 bool DebugMode = false;
+std::string SettingsFileName = kSettingsFileBaseName;
+std::string SettingsFolder;
+
+namespace {
+
+constexpr size_t kMaxCaption = 255;
+
+bool g_started = false;
+bool g_shut_down = false;
+bool g_prepared = false;
+
+// A number or yes/no setting of "STANDARD", whatever section is current; 0 when missing.
+int32_t StandardInt(const char* key) {
+  int32_t value = 0;
+  return ParseSettingInt(SettingsStore->Read("STANDARD", key, ""), &value) ? value : 0;
+}
+
+// A file that cannot be found counts as read-only here.
+bool ReadOnlyAtShutdown(const std::string& name) {
+  return !FileExists(name) || IsReadOnlyFile(name);
+}
+
+void ApplyCodePageSetting() {
+  const int32_t code_page = StandardInt("CodePage");
+  if (code_page == static_cast<int32_t>(CodePage::kUtf8)) SetWordListCodePage(CodePage::kUtf8);
+  if (code_page == static_cast<int32_t>(CodePage::kCp1252)) SetWordListCodePage(CodePage::kCp1252);
+}
+
+// Finds and opens the settings file, makes sure the folder tree and the data folder exist and
+// fixes the log file name. Runs before anything that needs the store or the log, so the tree
+// created for "-install" or on a first run is stored and its lines are logged.
+void PrepareStoreAndLog(bool install) {
+  g_prepared = true;
+  const std::string current = CurrentDirectory();
+  const std::string current_folder =
+      current.empty() || current.back() == '/' ? current : current + "/";
+  SettingsFolder = FileExists(current_folder + kSettingsFileBaseName)
+                       ? current_folder
+                       : ApplicationDataRoot() + "etc/";
+  const bool tree_missing = !FolderExists(SettingsFolder);
+  SettingsFileName = FullPath(SettingsFolder + kSettingsFileBaseName);
+  SettingsFolder = SettingsFileName.substr(0, SettingsFileName.rfind('/') + 1);
+
+  OpenSettings(SettingsFileName);
+  ApplyCodePageSetting();
+  if (tree_missing || install) CreateFolderTree();
+  SetFolder("etc", SettingsFolder);
+  if (!FolderExists(GetFolder("data"))) {
+    SetFolder("data", ApplicationDataRoot() + "data/");
+    CreateFolderTree();
+  }
+  LogFileName = LogFolder() + LogFileNameFor(ExecutablePath());
+}
+
+void ScanSwitches(const std::vector<std::string>& arguments) {
+  const auto value_after = [&](size_t i, size_t limit) {
+    return i + 1 < arguments.size() ? arguments[i + 1].substr(0, limit) : std::string();
+  };
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--debug") {
+      DebugMode = true;
+    } else if (argument == "-install") {
+      DebugMode = true;
+      if (g_prepared) {
+        CreateFolderTree();
+      } else {
+        PrepareStoreAndLog(true);
+      }
+    } else if (argument == "-ip") {
+      IPOverride = value_after(i, kMaxIPOverride);
+    } else if (argument == "--user") {
+      UserOverride = value_after(i, kMaxUserOverride);
+    } else if (argument == "--caption") {
+      value_after(i, kMaxCaption);  // accepted; nothing reads it
+    }
+  }
+}
+
+}  // namespace
+
+std::string LogFileNameFor(const std::string& executable) {
+  std::string name = FileNamePart(executable);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name + ".log";
+}
+
+void FrameStartup(const std::vector<std::string>& arguments) {
+  if (g_started) return;
+  g_started = true;
+  HoldLogLines();
+  try {
+    ScanSwitches(arguments);
+    if (!g_prepared) PrepareStoreAndLog(false);
+  } catch (...) {
+    ReleaseHeldLogLines();
+    throw;
+  }
+  if (StandardInt("ClearLogFileOnStartup") != 0) {
+    try {
+      ClearLog();
+    } catch (const EInOutError& error) {
+      // The failed create was shown in its box already; start-up goes on without a clean log.
+      ShowErrorBox(error.what());
+    }
+  }
+  ReleaseHeldLogLines();
+  if (!DebugMode) DebugMode = StandardInt("ProgramDebug") != 0;
+  if (DebugMode) {
+    LogLine("START: " + ExecutablePath());
+    LogLine("INIFIL: " + SettingsFileName);
+    LogLine("BRUKER: " + UserName());
+    LogLogin();
+  }
+}
+
+void FrameStartup(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  FrameStartup(arguments);
+}
+
+void FrameShutdown() {
+  if (!g_started || g_shut_down) return;
+  g_shut_down = true;
+  if (SettingsOpen() && !ReadOnlyAtShutdown(SettingsFileName)) {
+    try {
+      SaveSettings();
+    } catch (const ESettingsFileError& error) {
+      ShowErrorBox(error.what());
+    }
+  }
+  DiscardSettings();
+  if (DebugMode) {
+    if (ReadOnlyAtShutdown(SettingsFileName)) {
+      LogLine("ADVARSEL: " + SettingsFileName + " er skrivebeskyttet og vil ikke bli lagret.");
+    } else {
+      LogLine("Oppdaterer " + SettingsFileName);
+    }
+    LogLine("AVSLUTTER PROGRAM. " + std::to_string(ErrorCount) + " feilmeldinger og " +
+            std::to_string(WarningCount) + " advarsler");
+  }
+  SettingsFileName.clear();
+  SettingsFolder.clear();
+}
+
+void ResetFrameState() {
+  DebugMode = false;
+  SettingsFileName = kSettingsFileBaseName;
+  SettingsFolder.clear();
+  g_started = g_shut_down = g_prepared = false;
+  ResetSettingsState();
+  ResetLogState();
+  ResetIdentityState();
+  SetWordListCodePage(CodePage::kCp1252);
+}
 
 }  // namespace duduved

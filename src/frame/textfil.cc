@@ -1,6 +1,7 @@
 #include "frame/textfil.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/inout_error.h"
@@ -25,6 +26,19 @@ int OpenReporting(TextFile& file, const std::string& name, File::Mode mode, cons
 }
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+void CountMessage(const std::string& message) {
+  if (StartsWith(message, "ERROR:") || StartsWith(message, "FEIL:")) ++ErrorCount;
+  if (StartsWith(message, "WARNING:") || StartsWith(message, "ADVARSEL:")) ++WarningCount;
+}
+
+struct HeldLine {
+  std::string stamp;
+  std::string message;
+};
+
+bool g_holding = false;
+std::vector<HeldLine> g_held;
 
 }  // namespace
 
@@ -75,10 +89,26 @@ std::string LogTimeStamp() {
 }
 
 int LogLine(const std::string& message) {
+  if (g_holding) {
+    g_held.push_back({LogTimeStamp(), message});
+    return 0;
+  }
   const int code = AppendLineToFile(LogFileName, LogTimeStamp() + " " + message);
-  if (StartsWith(message, "ERROR:") || StartsWith(message, "FEIL:")) ++ErrorCount;
-  if (StartsWith(message, "WARNING:") || StartsWith(message, "ADVARSEL:")) ++WarningCount;
+  CountMessage(message);
   return code;
+}
+
+void HoldLogLines() { g_holding = true; }
+
+void ReleaseHeldLogLines() {
+  g_holding = false;
+  std::vector<HeldLine> held;
+  held.swap(g_held);
+  if (LogFileName.empty()) return;
+  for (const HeldLine& line : held) {
+    AppendLineToFile(LogFileName, line.stamp + " " + line.message);
+    CountMessage(line.message);
+  }
 }
 
 void ClearLog() {
@@ -90,6 +120,8 @@ void ClearLog() {
 }
 
 void ResetLogState() {
+  g_holding = false;
+  g_held.clear();
   LogFileName.clear();
   ErrorCount = 0;
   WarningCount = 0;

@@ -39,6 +39,12 @@ int LogLine(const std::string& message);
 // is shown in its box; a failure to close it raises EInOutError.
 void ClearLog();
 
+// Start-up holds the lines logged until the log is ready (LogFileName fixed, the log cleared when
+// asked) and writes them in order afterwards, so no line of start-up is lost. Held lines are
+// counted when they are written; when LogFileName is still empty they are dropped.
+void HoldLogLines();
+void ReleaseHeldLogLines();
+
 // Back to the state at program start (tests).
 void ResetLogState();
 

@@ -103,6 +103,8 @@ void LowerInPlace(std::string& text, CodePage code_page) {
   text = MapUtf8(text, CaseMap::kLower);
 }
 
+const unsigned char* Cp1252LowerTable() { return kCp1252Lower.data(); }
+
 void CharLowerBuffA(std::string& text) { LowerInPlace(text, g_word_list_code_page); }
 
 std::string UpperProgramText(std::string_view text) { return MapUtf8(text, CaseMap::kUpper); }

@@ -23,6 +23,9 @@ bool ParseCodePage(std::string_view text, CodePage* code_page);
 // the Unicode simple case mapping; malformed bytes stay as they are. Pure ASCII takes a fast path.
 void LowerInPlace(std::string& text, CodePage code_page);
 
+// The Windows-1252 lower-casing as a table of 256 bytes, for loops that copy and lower at once.
+const unsigned char* Cp1252LowerTable();
+
 // The word-list lower-casing: LowerInPlace with WordListCodePage().
 void CharLowerBuffA(std::string& text);
 

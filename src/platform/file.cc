@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/errors.h"
 
@@ -28,14 +31,90 @@ int WriteAll(int fd, const char* data, size_t n) {
 
 }  // namespace
 
+// One thread that writes whole blocks to a file, one block at a time, while the next one fills.
+class BackgroundWriter {
+ public:
+  explicit BackgroundWriter(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+
+  ~BackgroundWriter() {
+    {
+      std::unique_lock lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  // Takes the first `length` bytes of `block`, once the block before is written; `block` gets a
+  // free buffer of the same size back. Returns the error of an earlier block, if there was one.
+  int Submit(std::vector<char>& block, size_t length) {
+    const size_t capacity = block.size();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    if (error_ != 0) return error_;
+    block.swap(pending_);
+    block.resize(capacity);
+    pending_length_ = length;
+    busy_ = true;
+    changed_.notify_all();
+    return 0;
+  }
+
+  // Waits until every block is written; returns the first error.
+  int Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    return error_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return busy_ || stop_; });
+      if (!busy_) return;
+      lock.unlock();
+      const int error = WriteAll(fd_, pending_.data(), pending_length_);
+      lock.lock();
+      if (error_ == 0) error_ = error;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  const int fd_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<char> pending_;
+  size_t pending_length_ = 0;
+  bool busy_ = false;
+  bool stop_ = false;
+  int error_ = 0;
+  std::thread thread_;  // last: it starts running once everything above is set up
+};
+
 File::File(size_t buffer_size) : buffer_(buffer_size) {}
 
 File::~File() {
+  writer_.reset();
   if (fd_ >= 0) ::close(fd_);
+}
+
+void File::WriteInBackground() {
+  if (fd_ >= 0 && mode_ != Mode::kRead && !writer_)
+    writer_ = std::make_unique<BackgroundWriter>(fd_);
+}
+
+int File::SendBuffer() {
+  const size_t length = write_len_;
+  write_len_ = 0;
+  if (length == 0) return 0;
+  return writer_ ? writer_->Submit(buffer_, length) : WriteAll(fd_, buffer_.data(), length);
 }
 
 int File::Open(const std::string& name, Mode mode) {
   if (fd_ >= 0) Close();
+  writer_.reset();
   int flags = O_CLOEXEC;
   switch (mode) {
     case Mode::kRead:
@@ -84,22 +163,43 @@ int File::Refill() {
   }
 }
 
-int File::Write(const char* data, size_t n) {
+int File::ReadInto(char* data, size_t capacity, size_t* got) {
+  *got = 0;
   if (fd_ < 0) return kErrorFileNotOpen;
-  if (write_len_ + n > buffer_.size()) {
-    if (const int error = Flush()) return error;
-    if (n >= buffer_.size()) return WriteAll(fd_, data, n);
+  while (*got < capacity) {
+    const ssize_t n = ::read(fd_, data + *got, capacity - *got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return WindowsErrorFromErrno(errno);
+    }
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+    bytes_read_ += n;
   }
-  std::memcpy(buffer_.data() + write_len_, data, n);
-  write_len_ += n;
+  return 0;
+}
+
+int File::WriteSlow(const char* data, size_t n) {
+  if (fd_ < 0) return kErrorFileNotOpen;
+  if (const int error = SendBuffer()) return error;
+  if (n >= buffer_.size()) {
+    if (writer_) {
+      if (const int error = writer_->Wait()) return error;
+    }
+    return WriteAll(fd_, data, n);
+  }
+  std::memcpy(buffer_.data(), data, n);
+  write_len_ = n;
   return 0;
 }
 
 int File::Flush() {
   if (fd_ < 0) return kErrorFileNotOpen;
-  if (write_len_ == 0) return 0;
-  const int error = WriteAll(fd_, buffer_.data(), write_len_);
-  write_len_ = 0;
+  const int error = SendBuffer();
+  if (writer_) {
+    const int pending_error = writer_->Wait();
+    return error != 0 ? error : pending_error;
+  }
   return error;
 }
 
@@ -117,6 +217,7 @@ int64_t File::Size(int* error) {
 int File::Close() {
   if (fd_ < 0) return kErrorFileNotOpen;
   int error = Flush();
+  writer_.reset();
   if (::close(fd_) != 0 && error == 0) error = WindowsErrorFromErrno(errno);
   fd_ = -1;
   return error;

@@ -5,10 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace duduved {
+
+class BackgroundWriter;
 
 class File {
  public:
@@ -35,12 +39,27 @@ class File {
   // Moves the unread bytes to the front and reads more behind them. Returns 0 (check
   // Available() to tell the end of the file) or the error number.
   int Refill();
+  // Reads past the buffer straight into `data` until `capacity` bytes are there or the file
+  // ends; *got tells how many. Returns 0 or the error number.
+  int ReadInto(char* data, size_t capacity, size_t* got);
   // Bytes read from the file so far, consumed or not.
   int64_t BytesRead() const { return bytes_read_; }
 
   // Writing: buffered; the buffer goes to the file when full and at Flush or Close.
-  int Write(const char* data, size_t n);
+  int Write(const char* data, size_t n) {
+    if (fd_ >= 0 && write_len_ + n <= buffer_.size()) {
+      std::memcpy(buffer_.data() + write_len_, data, n);
+      write_len_ += n;
+      return 0;
+    }
+    return WriteSlow(data, n);
+  }
   int Flush();
+
+  // From now on full buffers go to the file on a thread of their own, so that the system's
+  // copying overlaps the caller's work. A failed write is returned by a later Write, Flush or
+  // Close. For a file opened for writing.
+  void WriteInBackground();
 
   // The file's size in bytes, after flushing what is buffered; -1 with *error set on failure.
   int64_t Size(int* error);
@@ -50,6 +69,10 @@ class File {
   int Close();
 
  private:
+  int WriteSlow(const char* data, size_t n);
+  // Sends the buffered bytes on, to the background writer or straight to the file.
+  int SendBuffer();
+
   int fd_ = -1;
   Mode mode_ = Mode::kRead;
   std::string name_;
@@ -58,6 +81,7 @@ class File {
   size_t read_end_ = 0;
   size_t write_len_ = 0;
   int64_t bytes_read_ = 0;
+  std::unique_ptr<BackgroundWriter> writer_;
 };
 
 // Helpers over paths, answering without opening anything for writing.

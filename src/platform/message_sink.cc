@@ -43,6 +43,8 @@ std::string ApplicationTitleFor(std::string_view program_file) {
       slash == std::string_view::npos ? program_file : program_file.substr(slash + 1);
   name = name.substr(0, name.find('.'));
   std::string title(name);
+  if (!title.empty() && title[0] >= 'a' && title[0] <= 'z')
+    title[0] = static_cast<char>(title[0] - 32);
   for (size_t i = 1; i < title.size(); ++i) {
     if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] + 32);
   }

@@ -25,7 +25,8 @@ void ShowMessageBox(const std::string& title, const std::string& text);
 void ShowErrorBox(const std::string& message);
 
 // The application's title: the program file's name without its folder, cut at its first ".",
-// every letter after the first in lower case ("/usr/bin/DUDUVED.EXE" gives "Duduved").
+// the first letter in upper case and every letter after it in lower case ("/usr/bin/duduved" and
+// "DUDUVED.EXE" both give "Duduved").
 std::string ApplicationTitleFor(std::string_view program_file);
 
 // The title of this process; "Duduved" unless set.

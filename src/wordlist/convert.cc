@@ -19,7 +19,9 @@ RecordBytes RecordBuffer{};
 
 namespace {
 
-constexpr size_t kIoBufferSize = 1 << 20;
+constexpr size_t kInputBufferSize = size_t{1} << 20;
+// Output buffers small enough to stay in the cache while the writer thread hands them on.
+constexpr size_t kOutputBufferSize = size_t{128} << 10;
 constexpr int64_t kProgressEveryLines = 1 << 16;
 
 void Check(int code) {
@@ -40,26 +42,29 @@ ConversionResult ConvertWordList(const std::string& word_list, const std::string
                                  const std::string& record_file,
                                  const LongestWordFn& on_longest_word,
                                  const ProgressFn& on_progress) {
-  TextFile input(kIoBufferSize);
+  TextFile input(kInputBufferSize);
   if (OpenForReading(input, word_list) != 0) return {false, ConversionStats};
 
   ConversionStats = TConversionStats{};
   PreviousWord.clear();
 
-  TextFile corrected(kIoBufferSize);
+  TextFile corrected(kOutputBufferSize);
   if (OpenForRewrite(corrected, corrected_file) != 0) {
     CloseTextFile(input);
     return {false, ConversionStats};
   }
 
-  File records(kIoBufferSize);
+  File records(kOutputBufferSize);
   Check(records.Open(record_file, File::Mode::kRewrite));
+  // The outputs are about four times the input's size: writing them is most of the run's work.
+  corrected.WriteInBackground();
+  records.WriteInBackground();
 
   const int64_t total_bytes = FileSize(word_list);
   const CodePage code_page = WordListCodePage();
   TConversionStats& stats = ConversionStats;
   TextLineReader reader(input);
-  std::string line;
+  std::string_view line;
   std::string word;
   int64_t lines_read = 0;
   while (reader.ReadTextLine(line)) {

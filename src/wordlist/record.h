@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace duduved {
@@ -24,7 +25,7 @@ using RecordBytes = std::array<uint8_t, kRecordSize>;
 inline void StoreWordRecord(RecordBytes& record, std::string_view word, int32_t number) {
   const size_t n = word.size() < kWordCapacity ? word.size() : kWordCapacity;
   record[0] = static_cast<uint8_t>(n);
-  for (size_t i = 0; i < n; ++i) record[1 + i] = static_cast<uint8_t>(word[i]);
+  std::memcpy(record.data() + 1, word.data(), n);
   const auto value = static_cast<uint32_t>(number);
   for (size_t i = 0; i < 4; ++i) record[kNumberOffset + i] = static_cast<uint8_t>(value >> (8 * i));
 }

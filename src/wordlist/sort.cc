@@ -3,32 +3,256 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "frame/textfil.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/inout_error.h"
-#include "wordlist/clean.h"
-#include "wordlist/text_line.h"
 
 namespace duduved {
 namespace {
 
 constexpr size_t kIoBufferSize = 1 << 20;
-constexpr int64_t kProgressEvery = 1 << 16;
+// Lists smaller than this are read and sorted on one thread.
+constexpr size_t kParallelFrom = 1 << 20;
+constexpr unsigned char kCtrlZ = 0x1A;
+// The list is read in pieces of this size, so that progress can be told.
+constexpr size_t kReadPiece = size_t{8} << 20;
 
 void Check(int code) {
   if (code != 0) throw EInOutError(code);
 }
 
-// All words of a run in one arena, each stored as a length byte and its bytes; the index holds
-// where each word starts. Offset is 32-bit while the arena is below 4 GiB.
-template <typename Offset>
-struct SortList {
-  std::vector<unsigned char> arena;
-  std::vector<Offset> index;
+// The words of a run live in one arena: the word list's own bytes, read whole, with every line
+// rewritten in place into its cleaned word followed by one length byte. A word is named by the
+// position of its length byte. With the length behind the word, a word is never longer than the
+// line it was made of, so the rewriting never overtakes the reading. A UTF-8 word that grows
+// when lower-cased and has no room goes to a spill area appended behind the list's bytes.
+// Leaves new elements uninitialised: the arena is filled by reading, so zeroing it first would
+// only cost time.
+template <typename T>
+struct NoInitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = NoInitAllocator<U>;
+  };
+  NoInitAllocator() = default;
+  template <typename U>
+  NoInitAllocator(const NoInitAllocator<U>&) {}
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
 };
+
+struct Arena {
+  std::vector<unsigned char, NoInitAllocator<unsigned char>> bytes;
+  size_t size = 0;  // bytes of the word list in use, up to the end of the input
+};
+
+template <typename Offset>
+inline size_t LengthOf(const unsigned char* arena, Offset word) {
+  return arena[word];
+}
+template <typename Offset>
+inline const unsigned char* BytesOf(const unsigned char* arena, Offset word) {
+  return arena + word - arena[word];
+}
+
+// Reads the whole word list into the arena and fixes the end of the input: the end of the file or
+// a Ctrl-Z at the start of a line.
+void ReadWholeList(File& input, Arena& arena, const ProgressFn& on_progress) {
+  const int64_t size = std::max<int64_t>(FileSize(input.Name()), 0);
+  // One byte behind the list is kept free: the last word may need it (see CleanChunk).
+  arena.bytes.resize(static_cast<size_t>(size) + 1);
+  size_t have = 0;
+  for (;;) {
+    size_t got = 0;
+    char* free_space = reinterpret_cast<char*>(arena.bytes.data()) + have;
+    const size_t wanted = std::min(arena.bytes.size() - 1 - have, kReadPiece);
+    Check(input.ReadInto(free_space, wanted, &got));
+    have += got;
+    if (on_progress) on_progress(static_cast<int64_t>(have), size);
+    if (got == wanted && have < arena.bytes.size() - 1) continue;
+    if (have < arena.bytes.size() - 1) break;
+    // Full: the file may have grown since its size was taken.
+    char probe[1 << 16];
+    Check(input.ReadInto(probe, sizeof probe, &got));
+    if (got == 0) break;
+    arena.bytes.resize(arena.bytes.size() + std::max(arena.bytes.size() / 2, sizeof probe));
+    std::memcpy(arena.bytes.data() + have, probe, got);
+    have += got;
+  }
+  arena.bytes.resize(have + 1);
+  const unsigned char* data = arena.bytes.data();
+  size_t end = have;
+  for (size_t pos = 0; pos < have;) {
+    const void* z = std::memchr(data + pos, kCtrlZ, have - pos);
+    if (z == nullptr) break;
+    const size_t at = static_cast<size_t>(static_cast<const unsigned char*>(z) - data);
+    if (at == 0 || data[at - 1] == '\n') {
+      end = at;
+      break;
+    }
+    pos = at + 1;
+  }
+  arena.size = end;
+}
+
+// One part of the list, ending after a line end (or at the end of the input).
+template <typename Offset>
+struct Chunk {
+  size_t begin = 0;
+  size_t end = 0;
+  size_t lines = 0;
+  Offset* index = nullptr;  // room for `lines` words
+  size_t words = 0;
+  std::vector<unsigned char> spill;
+  std::vector<size_t> spilled;  // which of this chunk's words live in the spill area
+  size_t output_bytes = 0;      // the chunk's words with their line ends
+};
+
+size_t CountLines(const unsigned char* data, size_t begin, size_t end) {
+  const auto lf = static_cast<size_t>(std::count(data + begin, data + end, '\n'));
+  return lf + ((end > begin && data[end - 1] != '\n') ? 1 : 0);
+}
+
+// Rewrites the chunk's lines into words and lists them in `chunk.index`.
+template <typename Offset>
+void CleanChunk(unsigned char* data, CodePage code_page, Chunk<Offset>& chunk) {
+  const unsigned char* lower = Cp1252LowerTable();
+  size_t w = chunk.begin;
+  size_t p = chunk.begin;
+  std::string word;
+  while (p < chunk.end) {
+    const auto* lf = static_cast<const unsigned char*>(std::memchr(data + p, '\n', chunk.end - p));
+    const size_t line_end = lf != nullptr ? static_cast<size_t>(lf - data) : chunk.end;
+    const size_t next = lf != nullptr ? line_end + 1 : chunk.end;
+    const void* slash = std::memchr(data + p, '/', line_end - p);
+    const size_t entry_end =
+        slash != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(slash) - data)
+                         : line_end;
+    const bool has_cr = std::memchr(data + p, '\r', entry_end - p) != nullptr;
+    if (code_page == CodePage::kCp1252) {
+      size_t length = 0;
+      const size_t take = std::min(entry_end - p, kSortWordCapacity);
+      if (!has_cr) {
+        for (size_t i = 0; i < take; ++i) data[w + i] = lower[data[p + i]];
+        length = take;
+      } else {
+        for (size_t i = p; i < entry_end && length < kSortWordCapacity; ++i) {
+          if (data[i] != '\r') data[w + length++] = lower[data[i]];
+        }
+      }
+      if (length > 0) {
+        data[w + length] = static_cast<unsigned char>(length);
+        chunk.index[chunk.words++] = static_cast<Offset>(w + length);
+        chunk.output_bytes += length + 2;
+        w += length + 1;
+      }
+    } else {
+      word.assign(reinterpret_cast<const char*>(data + p), entry_end - p);
+      if (has_cr) word.erase(std::remove(word.begin(), word.end(), '\r'), word.end());
+      LowerInPlace(word, code_page);
+      const size_t length = std::min(word.size(), kSortWordCapacity);
+      chunk.output_bytes += length > 0 ? length + 2 : 0;
+      if (length > 0) {
+        // The last line of the list may use the one byte the arena has behind the list.
+        const size_t room_end = lf != nullptr ? next : chunk.end + 1;
+        if (w + length + 1 <= room_end) {
+          std::memcpy(data + w, word.data(), length);
+          data[w + length] = static_cast<unsigned char>(length);
+          chunk.index[chunk.words++] = static_cast<Offset>(w + length);
+          w += length + 1;
+        } else {
+          chunk.spill.insert(chunk.spill.end(), word.begin(),
+                             word.begin() + static_cast<ptrdiff_t>(length));
+          chunk.spill.push_back(static_cast<unsigned char>(length));
+          chunk.spilled.push_back(chunk.words);
+          chunk.index[chunk.words++] = static_cast<Offset>(chunk.spill.size() - 1);
+        }
+      }
+    }
+    p = next;
+  }
+}
+
+// Runs `work(i)` for i in [0, n), the first on the calling thread and each other on its own.
+template <typename Work>
+void RunInParallel(size_t n, const Work& work) {
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < n; ++i) threads.emplace_back([&work, i] { work(i); });
+  work(0);
+  for (std::thread& t : threads) t.join();
+}
+
+size_t WorkerCount(size_t bytes) {
+  return bytes >= kParallelFrom && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+}
+
+// The words of the list, in list order, and the size of the sorted output.
+template <typename Offset>
+struct WordIndex {
+  std::vector<Offset> words;
+  int64_t output_bytes = 0;
+};
+
+template <typename Offset>
+WordIndex<Offset> CleanAllLines(Arena& arena, CodePage code_page) {
+  unsigned char* data = arena.bytes.data();
+  std::vector<Chunk<Offset>> chunks(WorkerCount(arena.size));
+  size_t begin = 0;
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    size_t end = arena.size;
+    if (i + 1 < chunks.size()) {
+      const size_t middle = begin + (arena.size - begin) / (chunks.size() - i);
+      const void* lf = std::memchr(data + middle, '\n', arena.size - middle);
+      end = lf != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(lf) - data) + 1
+                          : arena.size;
+    }
+    chunks[i].begin = begin;
+    chunks[i].end = end;
+    begin = end;
+  }
+  RunInParallel(chunks.size(), [&](size_t i) {
+    chunks[i].lines = CountLines(data, chunks[i].begin, chunks[i].end);
+  });
+  size_t lines = 0;
+  for (const auto& chunk : chunks) lines += chunk.lines;
+  std::vector<Offset> index(lines);
+  size_t at = 0;
+  for (auto& chunk : chunks) {
+    chunk.index = index.data() + at;
+    at += chunk.lines;
+  }
+  RunInParallel(chunks.size(), [&](size_t i) { CleanChunk(data, code_page, chunks[i]); });
+
+  // Close the gaps between the chunks' lists and move spilled words behind the list.
+  size_t words = 0;
+  int64_t output_bytes = 0;
+  for (auto& chunk : chunks) {
+    output_bytes += static_cast<int64_t>(chunk.output_bytes);
+    if (!chunk.spill.empty()) {
+      const size_t base = arena.bytes.size();
+      arena.bytes.insert(arena.bytes.end(), chunk.spill.begin(), chunk.spill.end());
+      for (size_t k : chunk.spilled) chunk.index[k] = static_cast<Offset>(chunk.index[k] + base);
+    }
+    if (chunk.words > 0) {
+      std::memmove(index.data() + words, chunk.index, chunk.words * sizeof(Offset));
+    }
+    words += chunk.words;
+  }
+  index.resize(words);
+  return {std::move(index), output_bytes};
+}
 
 // Orders two words from byte `depth` on, both known to agree before it.
 template <typename Offset>
@@ -36,13 +260,12 @@ struct WordLess {
   const unsigned char* arena;
   size_t depth;
   bool operator()(Offset x, Offset y) const {
-    const unsigned char* a = arena + x;
-    const unsigned char* b = arena + y;
-    const size_t la = a[0];
-    const size_t lb = b[0];
+    const size_t la = LengthOf(arena, x);
+    const size_t lb = LengthOf(arena, y);
     const size_t common = std::min(la, lb);
     if (common > depth) {
-      const int c = std::memcmp(a + 1 + depth, b + 1 + depth, common - depth);
+      const int c =
+          std::memcmp(BytesOf(arena, x) + depth, BytesOf(arena, y) + depth, common - depth);
       if (c != 0) return c < 0;
     }
     return la < lb;
@@ -51,129 +274,174 @@ struct WordLess {
 
 // Most-significant-byte radix sort. Byte `depth` of every word is fetched once into `keys`
 // (0 for a word that ends before it, byte + 1 otherwise), the words are distributed through
-// `scratch`, and each bucket of unfinished words is sorted on the next byte. Small buckets go to
-// a comparison sort.
+// `scratch`, and each bucket is sorted on the next byte; small buckets go to a comparison sort.
+// `scratch` and `keys` have room for n entries; sorts of disjoint ranges may run at once.
 template <typename Offset>
 class RadixSorter {
  public:
-  RadixSorter(const unsigned char* arena, size_t n) : arena_(arena), scratch_(n), keys_(n) {}
+  explicit RadixSorter(const unsigned char* arena) : arena_(arena) {}
 
-  void Sort(Offset* words, size_t n, size_t depth) {
+  void Sort(Offset* words, Offset* scratch, uint16_t* keys, size_t n, size_t depth) const {
+    size_t count[257];
+    size_t start[257];
     while (n > 1) {
       if (n < kSmallBucket) {
         std::sort(words, words + n, WordLess<Offset>{arena_, depth});
         return;
       }
-      size_t count[257] = {};
-      uint16_t* keys = keys_.data();
-      for (size_t i = 0; i < n; ++i) {
-        const unsigned char* w = arena_ + words[i];
-        const uint16_t key = depth < w[0] ? static_cast<uint16_t>(w[1 + depth] + 1) : 0;
-        keys[i] = key;
-        ++count[key];
-      }
-      // All words share this byte: go on with the next one without moving anything.
-      const size_t first_key = keys[0];
-      if (count[first_key] == n) {
-        if (first_key == 0) return;  // all equal
-        ++depth;
+      if (!Partition(words, scratch, keys, n, depth, count, start)) {
+        if (count[0] == n) return;  // all equal
+        ++depth;                    // all share this byte
         continue;
       }
-      size_t start[257];
-      size_t sum = 0;
-      for (size_t k = 0; k < 257; ++k) {
-        start[k] = sum;
-        sum += count[k];
-      }
-      Offset* out = scratch_.data();
-      size_t next[257];
-      std::memcpy(next, start, sizeof next);
-      for (size_t i = 0; i < n; ++i) out[next[keys[i]]++] = words[i];
-      std::memcpy(words, out, n * sizeof(Offset));
-      // Bucket 0 holds words that ended: they are equal and in place.
       for (size_t k = 1; k < 257; ++k) {
-        if (count[k] > 1) Sort(words + start[k], count[k], depth + 1);
+        if (count[k] > 1) {
+          Sort(words + start[k], scratch + start[k], keys + start[k], count[k], depth + 1);
+        }
       }
       return;
     }
   }
 
+  // Distributes the words on byte `depth`; false (nothing moved) when they all fall in one
+  // bucket. Bucket 0 holds the words that ended: they are equal and in their final place.
+  bool Partition(Offset* words, Offset* scratch, uint16_t* keys, size_t n, size_t depth,
+                 size_t* count, size_t* start) const {
+    std::fill(count, count + 257, 0);
+    for (size_t i = 0; i < n; ++i) {
+      const Offset word = words[i];
+      const size_t length = LengthOf(arena_, word);
+      const uint16_t key =
+          depth < length ? static_cast<uint16_t>(BytesOf(arena_, word)[depth] + 1) : 0;
+      keys[i] = key;
+      ++count[key];
+    }
+    if (count[keys[0]] == n) return false;
+    size_t next[257];
+    size_t sum = 0;
+    for (size_t k = 0; k < 257; ++k) {
+      start[k] = next[k] = sum;
+      sum += count[k];
+    }
+    for (size_t i = 0; i < n; ++i) scratch[next[keys[i]]++] = words[i];
+    std::memcpy(words, scratch, n * sizeof(Offset));
+    return true;
+  }
+
  private:
   static constexpr size_t kSmallBucket = 48;
   const unsigned char* arena_;
-  std::vector<Offset> scratch_;
-  std::vector<uint16_t> keys_;
 };
 
+// Sorts the index: the first byte that tells the words apart splits them into buckets, and the
+// buckets are shared out between the workers, the largest first to the least loaded.
+// Sorts the index. With two workers, the first byte that tells the words apart splits them into
+// buckets, each worker distributing half of the words; then the buckets are shared out, the
+// largest first to the least loaded worker.
 template <typename Offset>
-void ReadSortList(TextFile& input, int64_t total_bytes, SortList<Offset>& list,
-                  const ProgressFn& on_progress) {
-  // The cleaned words with their length bytes take no more room than the lines with their line
-  // ends, so one reservation serves the whole file (a UTF-8 case mapping that grows may still
-  // make the arena grow).
-  list.arena.reserve(static_cast<size_t>(total_bytes) + 2);
-  const CodePage code_page = WordListCodePage();
-  TextLineReader reader(input);
-  std::string line;
-  std::string word;
-  int64_t lines_read = 0;
-  while (reader.ReadTextLine(line)) {
-    if (on_progress && ++lines_read % kProgressEvery == 0) {
-      on_progress(input.BytesRead(), total_bytes);
-    }
-    CleanWord(line, code_page, word);
-    if (word.empty()) continue;
-    const size_t length = std::min(word.size(), kSortWordCapacity);
-    list.index.push_back(static_cast<Offset>(list.arena.size()));
-    list.arena.push_back(static_cast<unsigned char>(length));
-    list.arena.insert(list.arena.end(), word.begin(),
-                      word.begin() + static_cast<ptrdiff_t>(length));
+void SortWordNodes(const Arena& arena, std::vector<Offset>& index) {
+  const size_t n = index.size();
+  if (n < 2) return;
+  const unsigned char* data = arena.bytes.data();
+  const RadixSorter<Offset> sorter(data);
+  std::unique_ptr<Offset[]> scratch(new Offset[n]);
+  std::unique_ptr<uint16_t[]> keys(new uint16_t[n]);
+  Offset* words = index.data();
+  if (WorkerCount(arena.size) == 1) {
+    sorter.Sort(words, scratch.get(), keys.get(), n, 0);
+    return;
   }
+  constexpr size_t kWorkers = 2;
+  const size_t half[kWorkers + 1] = {0, n / 2, n};
+  size_t count[kWorkers][257];
+  size_t depth = 0;
+  size_t total[257];
+  for (;; ++depth) {
+    RunInParallel(kWorkers, [&](size_t w) {
+      std::fill(count[w], count[w] + 257, 0);
+      for (size_t i = half[w]; i < half[w + 1]; ++i) {
+        const size_t length = LengthOf(data, words[i]);
+        const uint16_t key =
+            depth < length ? static_cast<uint16_t>(BytesOf(data, words[i])[depth] + 1) : 0;
+        keys[i] = key;
+        ++count[w][key];
+      }
+    });
+    for (size_t k = 0; k < 257; ++k) total[k] = count[0][k] + count[1][k];
+    if (total[keys[0]] < n) break;
+    if (total[0] == n) return;  // all equal
+  }
+  size_t start[257];
+  size_t next[kWorkers][257];
+  size_t sum = 0;
+  for (size_t k = 0; k < 257; ++k) {
+    start[k] = sum;
+    next[0][k] = sum;
+    next[1][k] = sum + count[0][k];
+    sum += total[k];
+  }
+  RunInParallel(kWorkers, [&](size_t w) {
+    for (size_t i = half[w]; i < half[w + 1]; ++i) scratch[next[w][keys[i]]++] = words[i];
+  });
+  RunInParallel(kWorkers, [&](size_t w) {
+    std::memcpy(words + half[w], scratch.get() + half[w], (half[w + 1] - half[w]) * sizeof(Offset));
+  });
+
+  std::vector<size_t> buckets;
+  for (size_t k = 1; k < 257; ++k) {
+    if (total[k] > 1) buckets.push_back(k);
+  }
+  std::sort(buckets.begin(), buckets.end(),
+            [&](size_t a, size_t b) { return total[a] > total[b]; });
+  std::vector<size_t> shares[kWorkers];
+  size_t load[kWorkers] = {0, 0};
+  for (size_t k : buckets) {
+    const size_t w = load[0] <= load[1] ? 0 : 1;
+    shares[w].push_back(k);
+    load[w] += total[k];
+  }
+  RunInParallel(kWorkers, [&](size_t w) {
+    for (size_t k : shares[w]) {
+      sorter.Sort(words + start[k], scratch.get() + start[k], keys.get() + start[k], total[k],
+                  depth + 1);
+    }
+  });
 }
 
 template <typename Offset>
-void SortWordNodes(SortList<Offset>& list) {
-  if (list.index.size() < 2) return;
-  RadixSorter<Offset> sorter(list.arena.data(), list.index.size());
-  sorter.Sort(list.index.data(), list.index.size(), 0);
-}
-
-template <typename Offset>
-void WriteSortList(const std::string& output, SortList<Offset>& list,
-                   const ProgressFn& on_progress) {
+void WriteSortList(const std::string& output, const Arena& arena, const std::vector<Offset>& index,
+                   int64_t output_bytes, const ProgressFn& on_progress) {
   File out(kIoBufferSize);
   Check(out.Open(output, File::Mode::kRewrite));
   // Lines are gathered in a block of our own and handed to the file layer a block at a time.
   std::vector<char> block;
   block.reserve(kIoBufferSize + kSortWordCapacity + 2);
-  const size_t total = list.index.size();
-  for (size_t i = 0; i < total; ++i) {
-    const unsigned char* w = list.arena.data() + list.index[i];
-    block.insert(block.end(), w + 1, w + 1 + w[0]);
+  const unsigned char* data = arena.bytes.data();
+  int64_t written = 0;
+  for (size_t i = 0; i < index.size(); ++i) {
+    const unsigned char* word = BytesOf(data, index[i]);
+    block.insert(block.end(), word, word + LengthOf(data, index[i]));
     block.push_back('\r');
     block.push_back('\n');
     if (block.size() >= kIoBufferSize) {
       Check(out.Write(block.data(), block.size()));
+      written += static_cast<int64_t>(block.size());
       block.clear();
-      if (on_progress) on_progress(static_cast<int64_t>(i), static_cast<int64_t>(total));
+      if (on_progress) on_progress(written, output_bytes);
     }
   }
   Check(out.Write(block.data(), block.size()));
   Check(out.Close());
-  list.index.clear();
-  list.arena.clear();
 }
 
 template <typename Offset>
-void RunSort(TextFile& input, int64_t total_bytes, const std::string& output,
-             const std::function<void(const char*)>& phase, const ProgressFn& on_progress) {
-  SortList<Offset> list;
-  ReadSortList(input, total_bytes, list, on_progress);
-  Check(input.Close());
+void RunSort(Arena& arena, const std::string& output, const std::function<void(const char*)>& phase,
+             const ProgressFn& on_progress) {
+  WordIndex<Offset> index = CleanAllLines<Offset>(arena, WordListCodePage());
   phase(kPhaseSorting);
-  SortWordNodes(list);
+  SortWordNodes(arena, index.words);
   phase(kPhaseWriting);
-  WriteSortList(output, list, on_progress);
+  WriteSortList(output, arena, index.words, index.output_bytes, on_progress);
 }
 
 }  // namespace
@@ -184,15 +452,19 @@ void SortWordList(const std::string& word_list, const std::string& output,
     if (on_phase) on_phase(text);
   };
   phase(kPhaseReading);
-  TextFile input(kIoBufferSize);
-  Check(input.Open(word_list, File::Mode::kRead));
-  const int64_t total_bytes = std::max<int64_t>(FileSize(word_list), 0);
+  Arena arena;
+  {
+    File input(0);
+    Check(input.Open(word_list, File::Mode::kRead));
+    ReadWholeList(input, arena, on_progress);
+    Check(input.Close());
+  }
   // Case mapping can make a UTF-8 word at most half as long again, so below 2 GiB of input the
-  // arena stays below 4 GiB.
-  if (total_bytes < (int64_t{1} << 31)) {
-    RunSort<uint32_t>(input, total_bytes, output, phase, on_progress);
+  // arena with its spill area stays below 4 GiB and 32-bit positions do.
+  if (arena.size < (size_t{1} << 31)) {
+    RunSort<uint32_t>(arena, output, phase, on_progress);
   } else {
-    RunSort<uint64_t>(input, total_bytes, output, phase, on_progress);
+    RunSort<uint64_t>(arena, output, phase, on_progress);
   }
   phase(kPhaseDone);
 }

@@ -23,6 +23,7 @@ inline constexpr size_t kSortWordCapacity = 255;
 
 // Reads `word_list` whole, sorts it and writes it to `output`, replacing that file. Any file
 // error raises EInOutError; an output file created before the error stays, possibly incomplete.
+// `on_progress` counts the bytes read while reading and the bytes written while writing.
 void SortWordList(const std::string& word_list, const std::string& output,
                   const SortPhaseFn& on_phase = {}, const ProgressFn& on_progress = {});
 

@@ -44,6 +44,26 @@ bool TextLineReader::ReadTextLine(std::string& line) {
   return true;
 }
 
+bool TextLineReader::ReadTextLine(std::string_view& line) {
+  const size_t available = file_.Available();
+  if (!ended_ && available > 0 && *file_.ReadPtr() != '\x1a') {
+    const char* data = file_.ReadPtr();
+    const auto* lf = static_cast<const char*>(std::memchr(data, '\n', available));
+    if (lf != nullptr) {
+      const size_t length = static_cast<size_t>(lf - data);
+      const void* cr = std::memchr(data, '\r', length);
+      if (cr == nullptr || cr == lf - 1) {  // no CR, or just the one of a CR LF line end
+        line = std::string_view(data, cr == nullptr ? length : length - 1);
+        file_.Consume(length + 1);
+        return true;
+      }
+    }
+  }
+  const bool more = ReadTextLine(scratch_);
+  line = scratch_;
+  return more;
+}
+
 void WriteTextLine(TextFile& file, std::string_view text) {
   Check(file.Write(text.data(), text.size()));
   Check(file.Write("\r\n", 2));

@@ -22,9 +22,14 @@ class TextLineReader {
   // A read error raises EInOutError.
   bool ReadTextLine(std::string& line);
 
+  // The same, as a view that stays valid until the next call: a line that lies whole in the
+  // file's buffer is not copied.
+  bool ReadTextLine(std::string_view& line);
+
  private:
   TextFile& file_;
   bool ended_ = false;
+  std::string scratch_;
 };
 
 // Writes the text's bytes and CR LF; a write error raises EInOutError.

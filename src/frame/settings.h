@@ -1,0 +1,114 @@
+// The settings store: the one in-memory copy of the INI settings file (SKELVARO.INI). Reads and
+// writes go to memory, to the section named by CurrentSection; SaveSettings writes the whole
+// store back. Section names and keys are compared without regard to case.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace duduved {
+
+// A settings file that cannot be read ("Cannot open file " + path) or written
+// ("Cannot create file " + path).
+class ESettingsFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Keys, values and results are cut to this many bytes; section names to kMaxSectionName.
+inline constexpr size_t kMaxSettingText = 255;
+inline constexpr size_t kMaxSectionName = 63;
+
+// The sections of one settings file, in file order, each with its lines in order. A line is
+// "key=value" or a bare line without "=" that was read from the file and is kept as it was.
+// Where a section name or a key occurs more than once, the last occurrence is the one read and
+// written; all occurrences are kept and saved.
+class TSettingsStore {
+ public:
+  // An empty store that saves to `file_name`.
+  explicit TSettingsStore(std::string file_name);
+
+  // Loads the store from `file_name`: empty when the name is empty or no such file exists.
+  // Throws ESettingsFileError "Cannot open file " + name when the file exists but cannot be read.
+  static std::unique_ptr<TSettingsStore> Load(const std::string& file_name);
+
+  // Replaces the content with the parsed text of a settings file: lines end at CR LF, CR or LF;
+  // a NUL ends the text; each line is trimmed of bytes up to 0x20; empty lines, ";" comments and
+  // lines before the first "[section]" are dropped; blanks around the first "=" go.
+  void Parse(std::string_view text);
+
+  // The value of `key` in `section`; `default_value` when either is missing.
+  std::string Read(std::string_view section, std::string_view key,
+                   std::string_view default_value) const;
+  // Sets `key` in `section` (both created as needed, a new key at the end of its section). The
+  // key takes the caller's letter case; nothing is trimmed.
+  void Write(std::string_view section, std::string_view key, std::string_view value);
+
+  // The file as Save writes it: each section as "[name]", its lines, and one empty line; every
+  // line ends with CR LF.
+  std::string Text() const;
+  // Replaces the file with Text(). Throws ESettingsFileError "Cannot create file " + name.
+  void Save() const;
+
+  const std::string& FileName() const { return file_name_; }
+
+ private:
+  struct Section {
+    std::string name;
+    std::vector<std::string> lines;
+  };
+
+  const Section* FindSection(std::string_view name) const;
+  Section* FindSection(std::string_view name);
+  // The index of the last line whose key is `key`; -1 when none.
+  static int FindKey(const Section& section, std::string_view key);
+
+  std::string file_name_;
+  std::vector<Section> sections_;
+};
+
+// The process-wide store; empty until start-up opens it and after shut-down discards it.
+extern std::unique_ptr<TSettingsStore> SettingsStore;
+
+// The section that reads and writes go to: "STANDARD" unless selected otherwise.
+extern std::string CurrentSection;
+
+// CurrentSection := name, cut to 63 bytes.
+void SelectSection(std::string_view name);
+// CurrentSection := "STANDARD".
+void ResetSection();
+
+// The operations below work on SettingsStore and CurrentSection; called while no store is open
+// they throw std::logic_error.
+std::string ReadSetting(std::string_view key, std::string_view default_value = {});
+void WriteSetting(std::string_view key, std::string_view value);
+// True when the value reads as a non-zero integer (1, -1, 0x10); "true", "ja", empty: false.
+bool ReadSettingBool(std::string_view key);
+// The value read as an integer (ParseSettingInt); `default_value` when missing or not a number.
+int32_t ReadSettingInt(std::string_view key, int32_t default_value = 0);
+// Writes the number in decimal, with "-" in front of a negative one.
+void WriteSettingInt(std::string_view key, int32_t value);
+// Writes the whole store to its file (TSettingsStore::Save).
+void SaveSettings();
+
+// Reads a setting's text as a 32-bit integer; false when it is not one. "0x" or "0X" with more
+// after it: the rest as hexadecimal digits. Otherwise, after leading blanks, either "$", "x",
+// "X", "0x" or "0X" and hexadecimal digits, or an optional sign and decimal digits, running to
+// the end of the text. Decimal must lie in the signed 32-bit range; hexadecimal must fit in 32
+// bits, and 80000000 or more reads as negative.
+bool ParseSettingInt(std::string_view text, int32_t* value);
+
+// Start-up and shut-down: open the store from a file (TSettingsStore::Load) and discard it
+// without saving.
+void OpenSettings(const std::string& file_name);
+void DiscardSettings();
+bool SettingsOpen();
+
+// Discards the store and resets CurrentSection (tests).
+void ResetSettingsState();
+
+}  // namespace duduved

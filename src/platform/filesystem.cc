@@ -1,0 +1,101 @@
+#include "platform/filesystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/errors.h"
+#include "platform/file.h"
+
+namespace duduved {
+namespace {
+
+int WriteAllTo(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return WindowsErrorFromErrno(errno);
+    }
+    if (n == 0) return WindowsErrorFromErrno(ENOSPC);
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CreateFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  return WindowsErrorFromErrno(errno, FileOp::kFolder);
+}
+
+bool CreateFolderWithParents(const std::string& path) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty() || folder == "/" || FolderExists(folder)) return true;
+  const size_t slash = folder.rfind('/');
+  if (slash != std::string::npos && slash > 0 &&
+      !CreateFolderWithParents(folder.substr(0, slash))) {
+    return false;
+  }
+  // Another process may have made it meanwhile; what counts is that it is there.
+  return CreateFolder(folder) == 0 || FolderExists(folder);
+}
+
+bool IsReadOnlyFile(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  // The permission bits decide even for a user who may write anything (root).
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::access(name.c_str(), W_OK) != 0;
+}
+
+int ReadWholeFile(const std::string& name, std::string* bytes) {
+  File file;
+  if (const int error = file.Open(name, File::Mode::kRead)) return error;
+  bytes->clear();
+  for (;;) {
+    if (const int error = file.Refill()) return error;
+    if (file.Available() == 0) break;
+    bytes->append(file.ReadPtr(), file.Available());
+    file.Consume(file.Available());
+  }
+  return file.Close();
+}
+
+int ReplaceFileContents(const std::string& link_or_name, const std::string& bytes) {
+  // A symbolic link stays in place; the file it points to is replaced.
+  std::string name = link_or_name;
+  struct stat link;
+  if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* target = ::realpath(name.c_str(), nullptr)) {
+      name = target;
+      std::free(target);
+    }
+  }
+  struct stat old;
+  const bool exists = ::stat(name.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return WindowsErrorFromErrno(EISDIR);
+  if (exists && IsReadOnlyFile(name)) return WindowsErrorFromErrno(EACCES);
+  const std::string temporary = name + "." + std::to_string(::getpid()) + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return WindowsErrorFromErrno(errno);
+  int error = WriteAllTo(fd, bytes);
+  if (error == 0 && exists && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    error = WindowsErrorFromErrno(errno);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = WindowsErrorFromErrno(errno);
+  if (::close(fd) != 0 && error == 0) error = WindowsErrorFromErrno(errno);
+  if (error == 0 && ::rename(temporary.c_str(), name.c_str()) != 0) {
+    error = WindowsErrorFromErrno(errno);
+  }
+  if (error != 0) ::unlink(temporary.c_str());
+  return error;
+}
+
+}  // namespace duduved

@@ -1,0 +1,55 @@
+// The transfer module's FTP settings: built-in values, the named server settings "FTP" in the
+// settings store, and the routine that makes sure a transfer has a host, a user and a password.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace duduved {
+
+inline constexpr char kDefaultFtpHost[] = "localhost";
+inline constexpr char kDefaultFtpName[] = "Skelvaro FTP-server";
+inline constexpr char kDefaultFtpUser[] = "anonymous";
+inline constexpr char kDefaultFtpPassword[] = "visitorpw";
+inline constexpr int32_t kDefaultFtpPort = 21;
+
+// A named server settings set lives in the section of this prefix and its name.
+inline constexpr char kServerSettingsPrefix[] = "SERVER-SETTING-";
+inline constexpr char kFtpSettingsName[] = "FTP";
+inline constexpr char kFtpSettingsCaption[] = "Oppsett FTP-server";
+
+struct TFtpSettings {
+  std::string host = kDefaultFtpHost;
+  std::string folder;
+  std::string user_name = kDefaultFtpUser;
+  std::string password = kDefaultFtpPassword;  // in plain
+  int32_t port = kDefaultFtpPort;
+};
+
+// Process-wide, from program start to end; user-interface thread only.
+extern TFtpSettings FtpSettings;
+
+// The section name of a named server settings set (cut to 63 bytes by the store).
+std::string ServerSettingsSection(const std::string& settings_name);
+
+// Writes the default FTP server settings into "SERVER-SETTING-FTP", replacing what was there.
+void WriteFtpDefaults();
+// Fills FtpSettings from "SERVER-SETTING-FTP" (the display name is not read).
+void LoadFtpSettings();
+// Before a transfer: with an empty host, writes the defaults, lets the user edit them in the
+// server settings dialog and loads them; then fills an empty user name or password.
+void EnsureFtpSettings();
+
+// Shows the server settings dialog modally for one settings set and returns when it has closed.
+// The desktop program installs the dialog; without a hook nothing is shown.
+using ServerSettingsHook =
+    std::function<void(const std::string& caption, const std::string& settings_name)>;
+// Installs a hook; returns the one it replaces.
+ServerSettingsHook SetServerSettingsHook(ServerSettingsHook hook);
+void ShowServerSettings(const std::string& caption, const std::string& settings_name);
+
+// Back to the values at program start, without a hook (tests).
+void ResetFtpSettings();
+
+}  // namespace duduved

@@ -1,0 +1,32 @@
+#include "ui/forms.h"
+
+#include "transfer/ftp_settings.h"
+#include "ui/ftpunit.h"
+#include "ui/input.h"
+#include "ui/serveroppsett.h"
+#include "ui/vrelt.h"
+
+namespace duduved {
+
+QPointer<TVreltform> Vreltform;
+QPointer<TFTPform> FTPform;
+QPointer<TInputForm> InputForm;
+QPointer<TServerOppsettForm> ServerOppsettForm;
+
+ApplicationForms::ApplicationForms()
+    : vreltform_(std::make_unique<TVreltform>()),
+      ftpform_(std::make_unique<TFTPform>()),
+      inputform_(std::make_unique<TInputForm>(vreltform_.get())),
+      serveroppsettform_(std::make_unique<TServerOppsettForm>(vreltform_.get())) {
+  Vreltform = vreltform_.get();
+  FTPform = ftpform_.get();
+  InputForm = inputform_.get();
+  ServerOppsettForm = serveroppsettform_.get();
+}
+
+ApplicationForms::~ApplicationForms() {
+  // The transfer module must not reach a dialog that is gone.
+  SetServerSettingsHook(nullptr);
+}
+
+}  // namespace duduved

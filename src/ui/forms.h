@@ -1,0 +1,37 @@
+// The program's four windows, created in this order: the main window (the application's main
+// window), then the transfer window, the input dialog and the server settings dialog, all three
+// hidden. The two dialogs belong to the main window and are centred on it.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+
+namespace duduved {
+
+class TVreltform;
+class TFTPform;
+class TInputForm;
+class TServerOppsettForm;
+
+// Each is null before the windows are created and after they are gone.
+extern QPointer<TVreltform> Vreltform;
+extern QPointer<TFTPform> FTPform;
+extern QPointer<TInputForm> InputForm;
+extern QPointer<TServerOppsettForm> ServerOppsettForm;
+
+class ApplicationForms {
+ public:
+  ApplicationForms();  // needs the QApplication
+  ~ApplicationForms();
+  ApplicationForms(const ApplicationForms&) = delete;
+  ApplicationForms& operator=(const ApplicationForms&) = delete;
+
+ private:
+  // Destroyed in the reverse order of creation.
+  std::unique_ptr<TVreltform> vreltform_;
+  std::unique_ptr<TFTPform> ftpform_;
+  std::unique_ptr<TInputForm> inputform_;
+  std::unique_ptr<TServerOppsettForm> serveroppsettform_;
+};
+
+}  // namespace duduved

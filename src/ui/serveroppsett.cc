@@ -1,0 +1,102 @@
+#include "ui/serveroppsett.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QShowEvent>
+
+#include "frame/fileutil.h"
+#include "frame/settings.h"
+#include "transfer/ftp_settings.h"
+#include "ui/handler_guard.h"
+#include "ui/qt_text.h"
+#include "ui/window_style.h"
+#include "ui_serveroppsett.h"
+
+namespace duduved {
+namespace {
+
+constexpr size_t kShortStringSize = 255;
+
+std::string EditText(const QLineEdit* edit) {
+  std::string text = ToProgramText(edit->text());
+  if (text.size() > kShortStringSize) text.resize(kShortStringSize);
+  return text;
+}
+
+}  // namespace
+
+TServerOppsettForm::TServerOppsettForm(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TServerOppsettForm>()) {
+  ui_->setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(449, 283);
+  setFont(DesignFont());
+  setAttribute(Qt::WA_QuitOnClose, false);
+  for (QLabel* label :
+       {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5, ui_->Label6}) {
+    label->resize(label->sizeHint().width(), label->height());
+  }
+  // The mask character is "*", whatever the style would draw.
+  ui_->passord->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+  ui_->passord->installEventFilter(this);
+}
+
+TServerOppsettForm::~TServerOppsettForm() = default;
+
+void TServerOppsettForm::ShowServerSettings(const std::string& caption,
+                                            const std::string& settings_name) {
+  setWindowTitle(FromProgramText(caption));
+  settings_name_ = settings_name;
+  exec();
+}
+
+void TServerOppsettForm::FormShow() {
+  SelectSection(ServerSettingsSection(settings_name_));
+  ui_->navn->setText(FromProgramText(ReadSetting("name")));
+  ui_->server->setText(FromProgramText(ReadSetting("server")));
+  ui_->mappe->setText(FromProgramText(ReadSetting("folder")));
+  ui_->brukernavn->setText(FromProgramText(ReadSetting("username")));
+  ui_->passord->setText(
+      FromProgramText(UnscramblePassword(StoredPasswordOfSetting(ReadSetting("password")))));
+  ui_->port->setText(FromProgramText(ReadSetting("port")));
+  ResetSection();
+}
+
+void TServerOppsettForm::FormClose() {
+  SelectSection(ServerSettingsSection(settings_name_));
+  WriteSetting("name", EditText(ui_->navn));
+  WriteSetting("server", EditText(ui_->server));
+  WriteSetting("folder", EditText(ui_->mappe));
+  WriteSetting("username", EditText(ui_->brukernavn));
+  WriteSetting("password", PasswordSettingValue(ScramblePassword(EditText(ui_->passord))));
+  WriteSetting("port", EditText(ui_->port));
+  ResetSection();
+}
+
+void TServerOppsettForm::passordDblClick() {
+  ui_->passord->setEchoMode(ui_->passord->echoMode() == QLineEdit::Password ? QLineEdit::Normal
+                                                                            : QLineEdit::Password);
+}
+
+void TServerOppsettForm::done(int result) {
+  RunHandler([this] { FormClose(); });
+  QDialog::done(result);
+}
+
+void TServerOppsettForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous()) return;  // the window system re-showing it, not a new showing
+  RunHandler([this] { FormShow(); });
+  ui_->navn->setFocus();
+}
+
+bool TServerOppsettForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->passord && event->type() == QEvent::MouseButtonDblClick) {
+    RunHandler([this] { passordDblClick(); });
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace duduved

@@ -1,0 +1,257 @@
+#include "frame/settings.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "frame_test_env.h"
+
+namespace duduved {
+namespace {
+
+using frametest::ReadFile;
+using frametest::TempDir;
+using frametest::WriteFile;
+
+std::string ReadFrom(const std::string& file_text, const std::string& section,
+                     const std::string& key) {
+  TSettingsStore store("");
+  store.Parse(file_text);
+  return store.Read(section, key, "<default>");
+}
+
+TEST(SettingsStoreTest, LoadingAndLookups) {
+  using namespace std::string_literals;
+  const struct {
+    std::string file;
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"[ standard ]\r\n programdebug = 1 \r\n", "STANDARD", "ProgramDebug", "1"},
+      {"[STANDARD]\nA=1\n", "standard", "a", "1"},
+      {"[STANDARD]\rA=1\rB=2", "STANDARD", "B", "2"},
+      {"[Mappe æøå]\r\nnøkkel=1\r\n", "MAPPE ÆØÅ", "NØKKEL", "1"},
+      {"[S]\r\nk=a=b\r\n", "S", "k", "a=b"},
+      {"[S]\r\nk=1\r\nK=2\r\n", "S", "k", "2"},
+      {"[S]\r\nk=1\r\n[s]\r\nk=2\r\n", "S", "k", "2"},
+      // The last section of a name is the one read, even when only an earlier one has the key.
+      {"[S]\r\nk=1\r\n[s]\r\nother=2\r\n", "S", "k", "<default>"},
+      {"k=1\r\n[S]\r\n", "S", "k", "<default>"},
+      {"[S]\r\n;k=1\r\n", "S", ";k", "<default>"},
+      {"[S]\r\nk\r\n", "S", "k", "<default>"},
+      {"[S]\r\nk=\r\n", "S", "k", ""},
+      {"[S]\r\nk=1\0\r\nk=2\r\n"s, "S", "k", "1"},
+      {"[S]\r\n\tk\t=\t1\x01\r\n", "S", "k", "1"},
+      {"", "S", "k", "<default>"},
+      {"[S]\r\nk=1\r\n", "T", "k", "<default>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.expected, ReadFrom(c.file, c.section, c.key))
+        << "file: " << c.file << " section: " << c.section << " key: " << c.key;
+  }
+}
+
+TEST(SettingsStoreTest, IntegerReading) {
+  const struct {
+    const char* text;
+    bool ok;
+    int32_t value;
+  } cases[] = {
+      {"1", true, 1},
+      {"-1", true, -1},
+      {"+7", true, 7},
+      {"0", true, 0},
+      {"012", true, 12},
+      {"  21", true, 21},
+      {"0x15", true, 21},
+      {"0X1f", true, 31},
+      {"$ff", true, 255},
+      {"x10", true, 16},
+      {"X10", true, 16},
+      {" 0x10", true, 16},
+      {"0xFFFFFFFF", true, -1},
+      {"0x80000000", true, INT32_MIN},
+      {"2147483647", true, INT32_MAX},
+      {"-2147483648", true, INT32_MIN},
+      {"2147483648", false, 0},
+      {"-2147483649", false, 0},
+      {"0x100000000", false, 0},
+      {"0x00000000001", true, 1},
+      {"", false, 0},
+      {"0x", false, 0},
+      {"$", false, 0},
+      {"-", false, 0},
+      {"-0x10", false, 0},
+      {"+$10", false, 0},
+      {"21abc", false, 0},
+      {"21 ", false, 0},
+      {"0xg", false, 0},
+      {"true", false, 0},
+      {"ja", false, 0},
+      {"1.5", false, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t value = 12345;
+    EXPECT_EQ(c.ok, ParseSettingInt(c.text, &value)) << "text: '" << c.text << "'";
+    if (c.ok) {
+      EXPECT_EQ(c.value, value) << "text: '" << c.text << "'";
+    }
+  }
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetSettingsState(); }
+  void TearDown() override { ResetSettingsState(); }
+
+  // Opens the store from a file holding `text` (no file when `text` is null).
+  void Open(const char* text) {
+    if (text) WriteFile(file_, text);
+    OpenSettings(file_);
+  }
+  std::string Saved() {
+    SaveSettings();
+    return ReadFile(file_);
+  }
+
+  TempDir dir_;
+  std::string file_ = dir_ / "SKELVARO.INI";
+};
+
+TEST_F(SettingsTest, BoolAndIntegerReads) {
+  Open(
+      "[STANDARD]\r\nProgramDebug=true\r\nOn=0x1\r\nMinus=-1\r\nTwo=2\r\nHex=0x10\r\nZero=0\r\n"
+      "Ja=ja\r\n[SERVER-SETTING-x]\r\nport=0x15\r\nbad=21abc\r\n");
+  for (const char* key : {"On", "Minus", "Two", "Hex"}) EXPECT_TRUE(ReadSettingBool(key)) << key;
+  for (const char* key : {"ProgramDebug", "Zero", "Ja", "Missing"}) {
+    EXPECT_FALSE(ReadSettingBool(key)) << key;
+  }
+  SelectSection("SERVER-SETTING-x");
+  EXPECT_EQ(21, ReadSettingInt("port"));
+  EXPECT_EQ(0, ReadSettingInt("bad"));
+  EXPECT_EQ(99, ReadSettingInt("bad", 99));
+  EXPECT_EQ(99, ReadSettingInt("missing", 99));
+}
+
+TEST_F(SettingsTest, SaveFormatByteForByte) {
+  Open(
+      "; comment\r\nbefore=section\r\n\r\n[STANDARD]\r\n  ProgramDebug =  1  \r\nbare line\r\n"
+      "\r\n; dropped\r\n[FOLDERS]\r\ntmp_folder=/a/\r\n");
+  WriteSetting("programdebug", "0");
+  WriteSettingInt("Count", -42);
+  SelectSection("NEW");
+  WriteSetting("key", " spaced ");
+  SelectSection("folders");
+  WriteSetting("log_folder", "/b/");
+  ResetSection();
+  EXPECT_EQ(
+      "[STANDARD]\r\nprogramdebug=0\r\nbare line\r\nCount=-42\r\n\r\n"
+      "[FOLDERS]\r\ntmp_folder=/a/\r\nlog_folder=/b/\r\n\r\n"
+      "[NEW]\r\nkey= spaced \r\n\r\n",
+      Saved());
+  // The store in memory keeps the blanks the caller wrote; a reload trims them.
+  SelectSection("NEW");
+  EXPECT_EQ(" spaced ", ReadSetting("key"));
+  ResetSettingsState();
+  OpenSettings(file_);
+  SelectSection("NEW");
+  EXPECT_EQ("spaced", ReadSetting("key"));
+}
+
+TEST_F(SettingsTest, DuplicateSectionsAreBothKeptAndTheLastIsUsed) {
+  Open("[FOLDERS]\r\ntmp_folder=/first/\r\n[Folders]\r\ntmp_folder=/second/\r\n");
+  SelectSection("FOLDERS");
+  EXPECT_EQ("/second/", ReadSetting("tmp_folder"));
+  WriteSetting("TMP_folder", "/third/");
+  WriteSetting("log_folder", "/log/");
+  EXPECT_EQ(
+      "[FOLDERS]\r\ntmp_folder=/first/\r\n\r\n[Folders]\r\nTMP_folder=/third/\r\n"
+      "log_folder=/log/\r\n\r\n",
+      Saved());
+}
+
+TEST_F(SettingsTest, MissingFileGivesAnEmptyStoreAndTheFirstSaveCreatesIt) {
+  Open(nullptr);
+  EXPECT_EQ("x", ReadSetting("anything", "x"));
+  EXPECT_EQ("", ReadSetting("anything"));
+  EXPECT_FALSE(std::filesystem::exists(file_));
+  EXPECT_EQ("", Saved());
+  WriteSetting("a", "b");
+  EXPECT_EQ("[STANDARD]\r\na=b\r\n\r\n", Saved());
+}
+
+TEST_F(SettingsTest, CutsTextsToTheirLengths) {
+  Open(nullptr);
+  SelectSection(std::string(70, 's'));
+  EXPECT_EQ(std::string(63, 's'), CurrentSection);
+  const std::string long_key(300, 'k');
+  WriteSetting(long_key, std::string(300, 'v'));
+  EXPECT_EQ(std::string(255, 'v'), ReadSetting(std::string(255, 'k')));
+  EXPECT_EQ(std::string(255, 'v'), ReadSetting(long_key));
+  EXPECT_EQ(std::string(255, 'd'), ReadSetting("missing", std::string(256, 'd')));
+}
+
+TEST_F(SettingsTest, FailedSaveRaisesCannotCreateFileAndKeepsTheOldFile) {
+  Open("[STANDARD]\r\nkept=1\r\n");
+  WriteSetting("new", "2");
+  ASSERT_EQ(0, ::chmod(file_.c_str(), 0444));
+  try {
+    SaveSettings();
+    FAIL() << "no error";
+  } catch (const ESettingsFileError& error) {
+    EXPECT_EQ("Cannot create file " + file_, error.what());
+  }
+  EXPECT_EQ("[STANDARD]\r\nkept=1\r\n", ReadFile(file_));
+
+  DiscardSettings();
+  OpenSettings(dir_ / "no-such-folder/SKELVARO.INI");
+  EXPECT_THROW(SaveSettings(), ESettingsFileError);
+  // No temporary file is left behind.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    ++entries;
+  }
+  EXPECT_EQ(1, entries);
+}
+
+TEST_F(SettingsTest, SaveKeepsThePermissionBits) {
+  Open("[STANDARD]\r\n");
+  ASSERT_EQ(0, ::chmod(file_.c_str(), 0640));
+  WriteSetting("a", "1");
+  SaveSettings();
+  struct stat st;
+  ASSERT_EQ(0, ::stat(file_.c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 0777);
+}
+
+TEST_F(SettingsTest, SaveThroughASymbolicLinkReplacesItsTarget) {
+  WriteFile(dir_ / "real.ini", "[STANDARD]\r\n");
+  std::filesystem::create_symlink(dir_ / "real.ini", file_);
+  OpenSettings(file_);
+  WriteSetting("a", "1");
+  SaveSettings();
+  EXPECT_TRUE(std::filesystem::is_symlink(file_));
+  EXPECT_EQ("[STANDARD]\r\na=1\r\n\r\n", ReadFile(dir_ / "real.ini"));
+}
+
+TEST_F(SettingsTest, UnreadableFileRaisesCannotOpenFile) {
+  // Exists and opens, but every read fails, even for a user who may read anything.
+  const std::string unreadable = "/proc/self/mem";
+  try {
+    OpenSettings(unreadable);
+    FAIL() << "no error";
+  } catch (const ESettingsFileError& error) {
+    EXPECT_EQ("Cannot open file " + unreadable, error.what());
+  }
+  EXPECT_FALSE(SettingsOpen());
+}
+
+TEST_F(SettingsTest, OperationsWithoutAnOpenStoreAreRefused) {
+  EXPECT_THROW(ReadSetting("a"), std::logic_error);
+  EXPECT_THROW(WriteSetting("a", "b"), std::logic_error);
+  EXPECT_THROW(SaveSettings(), std::logic_error);
+}
+
+}  // namespace
+}  // namespace duduved

@@ -1,0 +1,221 @@
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/file.h"
+#include "platform/inout_error.h"
+#include "platform/message_sink.h"
+#include "support/test_env.h"
+
+namespace duduved {
+namespace {
+
+std::string Lower(std::string text, CodePage code_page) {
+  LowerInPlace(text, code_page);
+  return text;
+}
+
+TEST(CodePageTest, Cp1252LowerCasing) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"ABCXYZ abcxyz 0129-_/", "abcxyz abcxyz 0129-_/"},
+      {"\xC6\xD8\xC5", "\xE6\xF8\xE5"},                  // Æ Ø Å
+      {"\xC0\xDE", "\xE0\xFE"},                          // the ends of the accented range
+      {"\xD7", "\xD7"},                                  // the multiplication sign stays
+      {"\xDF\xE6\xFF", "\xDF\xE6\xFF"},                  // ß and small letters stay
+      {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF"},          // Š Œ Ž Ÿ
+      {"\x80\x8B\x9A\xA0\xBF", "\x80\x8B\x9A\xA0\xBF"},  // other bytes stay
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, Lower(c.in, CodePage::kCp1252)) << c.in;
+}
+
+TEST(CodePageTest, Utf8LowerCasing) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"HUS", "hus"},
+      {"ÆRE ØL ÅS", "ære øl ås"},
+      {"ÉLAN Ÿ", "élan ÿ"},
+      {"ΣΟΦΙΑ", "σοφια"},
+      {"\xC3(AB", "\xC3(ab"},  // a cut sequence stays as it is
+      {"A\xFF\xFE"
+       "B",
+       "a\xFF\xFE"
+       "b"},                  // bytes that are never UTF-8 stay
+      {"\xE2\x84\xAA", "k"},  // Kelvin sign: the word gets shorter
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, Lower(c.in, CodePage::kUtf8)) << c.in;
+}
+
+TEST(CodePageTest, ProgramTextComparison) {
+  EXPECT_EQ("STANDARD ÆØÅ", UpperProgramText("standard æøå"));
+  EXPECT_TRUE(SameTextIgnoringCase("Mappe_æøå", "MAPPE_ÆØÅ"));
+  EXPECT_FALSE(SameTextIgnoringCase("FOLDERS", "FOLDER"));
+}
+
+TEST(CodePageTest, ParsesCodePageNames) {
+  CodePage cp;
+  ASSERT_TRUE(ParseCodePage("UTF-8", &cp));
+  EXPECT_EQ(CodePage::kUtf8, cp);
+  ASSERT_TRUE(ParseCodePage("cp1252", &cp));
+  EXPECT_EQ(CodePage::kCp1252, cp);
+  EXPECT_FALSE(ParseCodePage("latin1", &cp));
+}
+
+TEST(ErrorNumberTest, FileErrors) {
+  const struct {
+    int err;
+    FileOp op;
+    int expected;
+  } cases[] = {
+      {ENOENT, FileOp::kFile, 2},   {ENOTDIR, FileOp::kFile, 3},        {EMFILE, FileOp::kFile, 4},
+      {ENFILE, FileOp::kFile, 4},   {EACCES, FileOp::kFile, 5},         {EPERM, FileOp::kFile, 5},
+      {EROFS, FileOp::kFile, 5},    {EISDIR, FileOp::kFile, 5},         {EBUSY, FileOp::kFile, 32},
+      {ETXTBSY, FileOp::kFile, 32}, {EEXIST, FileOp::kFolder, 183},     {EEXIST, FileOp::kFile, 80},
+      {ENOSPC, FileOp::kFile, 112}, {ENAMETOOLONG, FileOp::kFile, 206}, {EIO, FileOp::kFile, EIO},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expected, WindowsErrorFromErrno(c.err, c.op)) << c.err;
+}
+
+TEST(ErrorNumberTest, SocketErrors) {
+  const struct {
+    int err, expected;
+  } cases[] = {{ECONNREFUSED, 10061}, {ETIMEDOUT, 10060},     {ECONNRESET, 10054},
+               {EADDRINUSE, 10048},   {EPIPE, 10058},         {ESHUTDOWN, 10058},
+               {ENOTSOCK, 10038},     {EBADF, 10038},         {EHOSTUNREACH, 10065},
+               {ENETUNREACH, 10051},  {EADDRNOTAVAIL, 10049}, {EINTR, 10004}};
+  for (const auto& c : cases) EXPECT_EQ(c.expected, SocketErrorFromErrno(c.err)) << c.err;
+}
+
+TEST(InOutErrorTest, MessagesAndErrorBoxText) {
+  const struct {
+    int code;
+    std::string message, box_text;
+  } cases[] = {
+      {2, "File not found", "File not found."},
+      {3, "Invalid filename", "Invalid filename."},
+      {4, "Too many open files", "Too many open files."},
+      {5, "File access denied", "File access denied."},
+      {100, "Read beyond end of file", "Read beyond end of file."},
+      {101, "Disk full", "Disk full."},
+      {106, "Invalid numeric input", "Invalid numeric input."},
+      {32, "I/O error 32", "I/O error 32."},
+  };
+  for (const auto& c : cases) {
+    const EInOutError error(c.code);
+    EXPECT_EQ(c.code, error.Code());
+    EXPECT_EQ(c.message, error.what());
+    EXPECT_EQ(c.box_text, ErrorBoxText(error.what()));
+  }
+  // Only a last character that sorts after "." gets one.
+  EXPECT_EQ("Done.", ErrorBoxText("Done."));
+  EXPECT_EQ("Wait!", ErrorBoxText("Wait!"));
+  EXPECT_EQ("", ErrorBoxText(""));
+}
+
+TEST(MessageSinkTest, ApplicationTitleFromProgramFile) {
+  const struct {
+    std::string program, title;
+  } cases[] = {{"/usr/bin/duduved", "Duduved"},
+               {"/opt/x.y/DUDUVED.EXE", "Duduved"},
+               {"duduved-cli", "Duduved-cli"},
+               {"aB.Cd", "Ab"}};
+  for (const auto& c : cases) EXPECT_EQ(c.title, ApplicationTitleFor(c.program)) << c.program;
+}
+
+TEST(MessageSinkTest, ErrorBoxGoesToTheSinkWithTitleAndDot) {
+  testing::BoxRecorder boxes;
+  ShowErrorBox("File not found");
+  ShowMessageBox("FEIL", "text");
+  ASSERT_EQ(1u, boxes.error_boxes.size());
+  EXPECT_EQ("Duduved", boxes.error_boxes[0].title);
+  EXPECT_EQ("File not found.", boxes.error_boxes[0].text);
+  ASSERT_EQ(1u, boxes.message_boxes.size());
+  EXPECT_EQ("FEIL", boxes.message_boxes[0].title);
+}
+
+TEST(FileTest, OpenErrorsCarryWindowsNumbers) {
+  testing::TempDir dir;
+  File file;
+  EXPECT_EQ(2, file.Open(dir / "missing", File::Mode::kRead));
+  EXPECT_EQ(2, file.Open(dir / "missing", File::Mode::kAppend));
+  EXPECT_EQ(2, file.Open(dir / "no/such.txt", File::Mode::kRewrite));
+  EXPECT_EQ(5, file.Open(dir.Path(), File::Mode::kRead));
+  EXPECT_EQ(2, file.Open("", File::Mode::kRead));
+  EXPECT_EQ(103, file.Close());
+}
+
+TEST(FileTest, FullDiskIsCode101) {
+  File file(16);
+  ASSERT_EQ(0, file.Open("/dev/full", File::Mode::kRewrite));
+  EXPECT_EQ(0, file.Write("0123456789", 10));  // still in the buffer
+  EXPECT_EQ(101, file.Write("0123456789", 10));
+  EXPECT_EQ(0, file.Close());
+}
+
+TEST(FileTest, WritesLargerThanTheBufferAndReadsBack) {
+  testing::TempDir dir;
+  std::string data(100000, 'x');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 26);
+  {
+    File out(1000);
+    ASSERT_EQ(0, out.Open(dir / "f", File::Mode::kRewrite));
+    ASSERT_EQ(0, out.Write(data.data(), 10));
+    ASSERT_EQ(0, out.Write(data.data() + 10, data.size() - 10));
+    int error = -1;
+    EXPECT_EQ(static_cast<int64_t>(data.size()), out.Size(&error));
+    EXPECT_EQ(0, error);
+    ASSERT_EQ(0, out.Close());
+  }
+  File in(777);
+  ASSERT_EQ(0, in.Open(dir / "f", File::Mode::kRead));
+  std::string read;
+  for (;;) {
+    ASSERT_EQ(0, in.Refill());
+    if (in.Available() == 0) break;
+    read.append(in.ReadPtr(), in.Available());
+    in.Consume(in.Available());
+  }
+  EXPECT_EQ(data, read);
+  EXPECT_EQ(static_cast<int64_t>(data.size()), in.BytesRead());
+}
+
+}  // namespace
+}  // namespace duduved
+
+namespace duduved {
+namespace {
+
+TEST(FileTest, BackgroundWritesKeepTheOrderAndReportFailures) {
+  testing::TempDir dir;
+  std::string data;
+  for (int i = 0; i < 50000; ++i) data += std::to_string(i) + ",";
+  {
+    File out(1000);
+    ASSERT_EQ(0, out.Open(dir / "f", File::Mode::kRewrite));
+    out.WriteInBackground();
+    for (size_t at = 0; at < data.size(); at += 7) {
+      ASSERT_EQ(0, out.Write(data.data() + at, std::min<size_t>(7, data.size() - at)));
+    }
+    ASSERT_EQ(0, out.Write(data.data(), 5000));  // larger than the buffer
+    ASSERT_EQ(0, out.Close());
+  }
+  EXPECT_EQ(data + data.substr(0, 5000), testing::ReadFile(dir / "f"));
+
+  File full(1000);
+  ASSERT_EQ(0, full.Open("/dev/full", File::Mode::kRewrite));
+  full.WriteInBackground();
+  int error = 0;
+  for (int i = 0; i < 10 && error == 0; ++i) error = full.Write(data.data(), 900);
+  if (error == 0) error = full.Flush();
+  EXPECT_EQ(101, error);
+  full.Close();
+}
+
+}  // namespace
+}  // namespace duduved

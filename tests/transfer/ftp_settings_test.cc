@@ -1,0 +1,152 @@
+// FtpSettings and its three routines over a real settings store in a temporary home.
+#include "transfer/ftp_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/fileutil.h"
+#include "frame/settings.h"
+#include "tests/frame/frame_test_env.h"
+
+namespace duduved {
+namespace {
+
+class FtpSettingsTest : public ::testing::Test {
+ protected:
+  FtpSettingsTest() {
+    ResetSettingsState();
+    ResetFtpSettings();
+    OpenSettings(home_ / "SKELVARO.INI");
+  }
+  ~FtpSettingsTest() override {
+    ResetFtpSettings();
+    ResetSettingsState();
+  }
+
+  // The lines of the FTP section as the settings file would hold them.
+  static std::vector<std::string> FtpSectionLines() {
+    const std::vector<std::string> lines = frametest::Lines(SettingsStore->Text());
+    std::vector<std::string> section;
+    bool inside = false;
+    for (const std::string& line : lines) {
+      if (!line.empty() && line[0] == '[')
+        inside = line == "[SERVER-SETTING-FTP]";
+      else if (inside && !line.empty())
+        section.push_back(line);
+    }
+    return section;
+  }
+
+  static void WriteFtp(const std::string& key, const std::string& value) {
+    SettingsStore->Write("SERVER-SETTING-FTP", key, value);
+  }
+
+  frametest::FakeHome home_;
+};
+
+TEST_F(FtpSettingsTest, BuiltInValues) {
+  EXPECT_EQ("localhost", FtpSettings.host);
+  EXPECT_EQ("", FtpSettings.folder);
+  EXPECT_EQ("anonymous", FtpSettings.user_name);
+  EXPECT_EQ("visitorpw", FtpSettings.password);
+  EXPECT_EQ(21, FtpSettings.port);
+}
+
+TEST_F(FtpSettingsTest, WriteFtpDefaultsReplacesTheSectionAndResetsTheSection) {
+  WriteFtp("name", "Old");
+  WriteFtp("server", "old.example");
+  WriteFtp("port", "2121");
+  SelectSection("OTHER");
+  WriteFtpDefaults();
+  EXPECT_EQ("STANDARD", CurrentSection);
+  EXPECT_EQ((std::vector<std::string>{"name=Skelvaro FTP-server", "server=localhost", "port=21",
+                                      "folder=", "username=anonymous",
+                                      "password=" + ScramblePassword("visitorpw")}),
+            FtpSectionLines());
+}
+
+TEST_F(FtpSettingsTest, LoadFtpSettingsReadsEveryKeyButTheName) {
+  WriteFtp("name", "Ignored");
+  WriteFtp("server", "ftp.example.no");
+  WriteFtp("folder", "pub/ord");
+  WriteFtp("username", "ola");
+  WriteFtp("password", ScramblePassword("hemmelig"));
+  WriteFtp("port", "0x15");
+  SelectSection("OTHER");
+  LoadFtpSettings();
+  EXPECT_EQ("STANDARD", CurrentSection);
+  EXPECT_EQ("ftp.example.no", FtpSettings.host);
+  EXPECT_EQ("pub/ord", FtpSettings.folder);
+  EXPECT_EQ("ola", FtpSettings.user_name);
+  EXPECT_EQ("hemmelig", FtpSettings.password);
+  EXPECT_EQ(21, FtpSettings.port);
+}
+
+TEST_F(FtpSettingsTest, LoadFtpSettingsWithoutSectionGivesEmptyValues) {
+  LoadFtpSettings();
+  EXPECT_EQ("", FtpSettings.host);
+  EXPECT_EQ("", FtpSettings.user_name);
+  EXPECT_EQ("", FtpSettings.password);
+  EXPECT_EQ(0, FtpSettings.port);
+}
+
+TEST_F(FtpSettingsTest, PasswordWithLineBreakingBytesSurvivesASaveAndALoad) {
+  const std::string password = "abcdefg\xF8";  // its stored form holds a NUL
+  WriteFtp("server", "h");
+  WriteFtp("password", PasswordSettingValue(ScramblePassword(password)));
+  SaveSettings();
+  ResetSettingsState();
+  OpenSettings(home_ / "SKELVARO.INI");
+  LoadFtpSettings();
+  EXPECT_EQ(password, FtpSettings.password);
+}
+
+TEST_F(FtpSettingsTest, EnsureWithAHostNeitherShowsTheDialogNorTouchesTheStore) {
+  int shown = 0;
+  SetServerSettingsHook([&](const std::string&, const std::string&) { ++shown; });
+  FtpSettings.user_name.clear();
+  FtpSettings.password.clear();
+  EnsureFtpSettings();
+  EXPECT_EQ(0, shown);
+  EXPECT_TRUE(FtpSectionLines().empty());
+  EXPECT_EQ("anonymous", FtpSettings.user_name);
+  EXPECT_EQ("visitorpw", FtpSettings.password);
+}
+
+TEST_F(FtpSettingsTest, EnsureWithoutAHostShowsTheDefaultsAndLoadsWhatTheUserLeft) {
+  std::vector<std::string> calls;
+  SetServerSettingsHook([&](const std::string& caption, const std::string& name) {
+    calls.push_back(caption + "|" + name);
+    // The dialog sees the defaults just written; the user changes the host and empties the
+    // password.
+    SelectSection(ServerSettingsSection(name));
+    calls.push_back(ReadSetting("server"));
+    WriteSetting("server", "ftp.example.no");
+    WriteSetting("password", ScramblePassword(""));
+    ResetSection();
+  });
+  FtpSettings.host.clear();
+  EnsureFtpSettings();
+  EXPECT_EQ((std::vector<std::string>{"Oppsett FTP-server|FTP", "localhost"}), calls);
+  EXPECT_EQ("ftp.example.no", FtpSettings.host);
+  EXPECT_EQ("anonymous", FtpSettings.user_name);
+  EXPECT_EQ("visitorpw", FtpSettings.password);  // empty after the load, then the fall-back
+  EXPECT_EQ(21, FtpSettings.port);
+  EXPECT_EQ("STANDARD", CurrentSection);
+}
+
+TEST_F(FtpSettingsTest, SectionNamesAreCutSoLongNamesShareASection) {
+  const std::string a = std::string(48, 'n') + "-first";
+  const std::string b = std::string(48, 'n') + "-second";
+  SelectSection(ServerSettingsSection(a));
+  const std::string section_a = CurrentSection;
+  SelectSection(ServerSettingsSection(b));
+  EXPECT_EQ(63u, CurrentSection.size());
+  EXPECT_EQ(section_a, CurrentSection);
+  ResetSection();
+}
+
+}  // namespace
+}  // namespace duduved

@@ -1,0 +1,120 @@
+// The transfer window: layout, FormShow and the FTP client's events on the real widgets.
+#include "ui/ftpunit.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include "tests/ui/ui_test_env.h"
+#include "transfer/ftp_settings.h"
+#include "ui/forms.h"
+#include "ui/serveroppsett.h"
+#include "ui/status_panels.h"
+#include "ui_ftpunit.h"
+#include "ui_serveroppsett.h"
+
+namespace duduved {
+namespace {
+
+class FtpFormTest : public uitest::UiTest {
+ protected:
+  Ui::TFTPform* ui() { return form_.Form(); }
+  std::string Panel(int i) { return ui()->StatusBar1->PanelText(i).toStdString(); }
+
+  TFTPform form_;
+};
+
+TEST_F(FtpFormTest, LayoutAtStart) {
+  EXPECT_EQ("FTPform", form_.windowTitle());
+  EXPECT_EQ(QPoint(408, 424), form_.pos());
+  EXPECT_FALSE(form_.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(form_.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_EQ(QRect(8, 8, 201, 13), ui()->ftpfil->geometry());
+  EXPECT_EQ("filnavn.ending", ui()->ftpfil->text());
+  EXPECT_TRUE(ui()->ftpfil->alignment() & Qt::AlignHCenter);
+  EXPECT_EQ(QRect(8, 32, 201, 16), ui()->ProgressBar1->geometry());
+  EXPECT_EQ(0, ui()->ProgressBar1->minimum());
+  EXPECT_EQ(100, ui()->ProgressBar1->maximum());
+  EXPECT_EQ(form_.height() - 19, ui()->StatusBar1->y());
+  EXPECT_EQ(19, ui()->StatusBar1->height());
+  ASSERT_EQ(2, ui()->StatusBar1->PanelCount());
+  EXPECT_EQ("0", Panel(0));
+  EXPECT_TRUE(ui()->StatusBar1->Panel(0)->alignment() & Qt::AlignRight);
+  EXPECT_EQ(58, ui()->StatusBar1->Panel(0)->width());
+  EXPECT_EQ("Klar", Panel(1));
+  EXPECT_EQ(60, ui()->StatusBar1->Panel(1)->x());
+}
+
+TEST_F(FtpFormTest, EveryShowingTakesTheCaptionFromTheHostAndEmptiesTheLabel) {
+  form_.ShowView();
+  EXPECT_EQ("localhost", form_.windowTitle());
+  EXPECT_EQ("", ui()->ftpfil->text());
+  form_.SetFileLabel("ord.txt");
+  // Showing a shown window is no new showing.
+  form_.ShowView();
+  EXPECT_EQ("ord.txt", ui()->ftpfil->text());
+  form_.HideView();
+  EXPECT_FALSE(form_.isVisible());
+  FtpSettings.host = "ftp.example.no";
+  form_.ShowView();
+  EXPECT_EQ("ftp.example.no", form_.windowTitle());
+  EXPECT_EQ("", ui()->ftpfil->text());
+  form_.HideView();
+}
+
+TEST_F(FtpFormTest, ClientEventsMoveTheBarAndThePanels) {
+  ASSERT_TRUE(form_.SetProgressMax(1000));
+  form_.IdFTP1Connected();
+  EXPECT_EQ("Tilkoblet", Panel(1));
+  form_.IdFTP1WorkBegin(kWorkModeRead, 1000);
+  EXPECT_EQ("Laster ned data", Panel(1));
+  form_.IdFTP1Work(kWorkModeRead, 400);
+  EXPECT_EQ(400, ui()->ProgressBar1->value());
+  EXPECT_EQ("400", Panel(0));
+  form_.IdFTP1WorkBegin(kWorkModeWrite, 0);
+  EXPECT_EQ("Laster opp data", Panel(1));
+  form_.IdFTP1WorkBegin(7, 0);
+  EXPECT_EQ("Laster opp data", Panel(1));
+  // Beyond the maximum the bar keeps its place; the count still shows.
+  form_.IdFTP1Work(kWorkModeWrite, 1500);
+  EXPECT_EQ(400, ui()->ProgressBar1->value());
+  EXPECT_EQ("1500", Panel(0));
+  form_.IdFTP1Disconnected();
+  EXPECT_EQ("Frakoblet", Panel(1));
+}
+
+TEST_F(FtpFormTest, ProgressRangeRefusesAMaximumBelowTheMinimum) {
+  EXPECT_FALSE(form_.SetProgressMax(-1));
+  EXPECT_FALSE(form_.SetProgressMax(int64_t{1} << 31));
+  EXPECT_EQ(100, ui()->ProgressBar1->maximum());
+  EXPECT_TRUE(form_.SetProgressMax(0));  // an empty file
+  EXPECT_EQ(0, ui()->ProgressBar1->maximum());
+  EXPECT_TRUE(form_.SetProgressPosition(0));
+  EXPECT_FALSE(form_.SetProgressPosition(-5));
+}
+
+TEST_F(FtpFormTest, EnsureFtpSettingsShowsTheServerSettingsDialog) {
+  TServerOppsettForm dialog;
+  ServerOppsettForm = &dialog;
+  QString title;
+  QString host_shown;
+  uitest::ModalPoller poller([&](QWidget* modal) {
+    title = modal->windowTitle();
+    host_shown = dialog.Form()->server->text();
+    dialog.Form()->server->setText("ftp.example.no");
+    modal->close();
+  });
+  FtpSettings.host.clear();
+  EnsureFtpSettings();
+  ServerOppsettForm = nullptr;
+  EXPECT_EQ(1, poller.Handled());
+  EXPECT_EQ("Oppsett FTP-server", title);
+  EXPECT_EQ("localhost", host_shown);
+  EXPECT_EQ("ftp.example.no", FtpSettings.host);
+  EXPECT_EQ("visitorpw", FtpSettings.password);
+}
+
+}  // namespace
+}  // namespace duduved

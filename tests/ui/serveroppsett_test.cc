@@ -1,0 +1,165 @@
+// The server settings dialog: layout, and the show and close round trip through the settings
+// store.
+#include "ui/serveroppsett.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTest>
+
+#include "frame/fileutil.h"
+#include "frame/settings.h"
+#include "tests/ui/ui_test_env.h"
+#include "ui_serveroppsett.h"
+
+namespace duduved {
+namespace {
+
+using uitest::Child;
+
+TEST(ServerOppsettLayoutTest, ControlsAndTabOrder) {
+  TServerOppsettForm form;
+  EXPECT_EQ(QSize(449, 283), form.size());
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_EQ("Oppsett på server", form.windowTitle());
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+  const struct {
+    const char* name;
+    QPoint place;
+    int width;  // 0: a label sized to its text
+    const char* text;
+  } controls[] = {
+      {"Label4", {56, 32}, 0, "Navn:"},        {"navn", {56, 48}, 329, "navn"},
+      {"Label1", {56, 88}, 0, "Server:"},      {"server", {56, 104}, 329, "server"},
+      {"Label6", {56, 144}, 0, "Mappe:"},      {"mappe", {56, 160}, 329, "mappe"},
+      {"Label2", {56, 200}, 0, "Brukernavn:"}, {"brukernavn", {56, 216}, 113, "brukernavn"},
+      {"Label3", {184, 200}, 0, "Passord:"},   {"passord", {184, 216}, 121, "passord"},
+      {"Label5", {320, 200}, 0, "Port:"},      {"port", {320, 216}, 65, "port"},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    QWidget* w = Child<QWidget>(&form, c.name);
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ(c.place, w->pos());
+    if (c.width > 0) {
+      EXPECT_EQ(c.width, w->width());
+      EXPECT_EQ(c.text, qobject_cast<QLineEdit*>(w)->text());
+    } else {
+      EXPECT_EQ(c.text, qobject_cast<QLabel*>(w)->text());
+      EXPECT_EQ(w->sizeHint().width(), w->width());
+    }
+  }
+  Ui::TServerOppsettForm* ui = form.Form();
+  EXPECT_EQ(QLineEdit::Password, ui->passord->echoMode());
+  EXPECT_EQ('*', ui->passord->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                 ui->passord));
+  EXPECT_EQ("Dobbelklikk for å skjule/vise passord i klartekst", ui->passord->toolTip());
+  EXPECT_EQ((std::vector<std::string>{"navn", "server", "mappe", "brukernavn", "passord", "port"}),
+            uitest::TabChain(ui->navn));
+}
+
+class ServerOppsettTest : public uitest::UiTest {
+ protected:
+  Ui::TServerOppsettForm* ui() { return form_.Form(); }
+  static std::string Read(const std::string& section, const std::string& key) {
+    return SettingsStore->Read(section, key, "<none>");
+  }
+
+  TServerOppsettForm form_;
+};
+
+TEST_F(ServerOppsettTest, ShowLoadsTheFieldsAndCloseStoresThem) {
+  const std::string password = std::string(29, 'a') + "€";  // its stored form holds a NUL
+  SelectSection("SERVER-SETTING-Test");
+  WriteSetting("name", "Testserver");
+  WriteSetting("server", "ftp.example.no");
+  WriteSetting("folder", "pub");
+  WriteSetting("username", "ola");
+  WriteSetting("password", PasswordSettingValue(ScramblePassword(password)));
+  WriteSetting("port", "2121");
+  SelectSection("OTHER");
+
+  QStringList shown;
+  QString title;
+  bool focus_in_navn = false;
+  uitest::ModalPoller poller([&](QWidget* dialog) {
+    title = dialog->windowTitle();
+    focus_in_navn = dialog->focusWidget() == ui()->navn;
+    for (QLineEdit* e :
+         {ui()->navn, ui()->server, ui()->mappe, ui()->brukernavn, ui()->passord, ui()->port}) {
+      shown << e->text();
+    }
+    ui()->server->setText("ftp.example.com");
+    ui()->port->setText("not a number");
+    ui()->passord->setText("nytt ø");
+    dialog->close();
+  });
+  form_.ShowServerSettings("Oppsett testserver", "Test");
+
+  EXPECT_EQ(1, poller.Handled());
+  EXPECT_EQ("Oppsett testserver", title);
+  EXPECT_TRUE(focus_in_navn);
+  EXPECT_EQ((QStringList{"Testserver", "ftp.example.no", "pub", "ola",
+                         QString::fromStdString(password), "2121"}),
+            shown);
+  EXPECT_EQ("STANDARD", CurrentSection);
+  EXPECT_EQ("Test", form_.SettingsName());
+  EXPECT_EQ("ftp.example.com", Read("SERVER-SETTING-Test", "server"));
+  EXPECT_EQ("not a number", Read("SERVER-SETTING-Test", "port"));  // stored unchecked
+  EXPECT_EQ(ScramblePassword("nytt ø"), Read("SERVER-SETTING-Test", "password"));
+  EXPECT_EQ("Testserver", Read("SERVER-SETTING-Test", "name"));
+}
+
+TEST_F(ServerOppsettTest, NewNameShowsEmptyFieldsAndEveryCloseCreatesTheSection) {
+  QStringList shown;
+  uitest::ModalPoller poller([&](QWidget* dialog) {
+    for (QLineEdit* e :
+         {ui()->navn, ui()->server, ui()->mappe, ui()->brukernavn, ui()->passord, ui()->port}) {
+      shown << e->text();
+    }
+    QTest::keyClick(dialog, Qt::Key_Escape);  // leaving by Escape stores too
+  });
+  form_.ShowServerSettings("Ny", "Ny server");
+  EXPECT_EQ(1, poller.Handled());
+  EXPECT_EQ(QStringList(6, QString()), shown);
+  const char* keys[] = {"name", "server", "folder", "username", "password", "port"};
+  for (const char* key : keys) {
+    EXPECT_EQ(std::string(key) == "password" ? "z2" : "", Read("SERVER-SETTING-Ny server", key))
+        << key;
+  }
+}
+
+TEST_F(ServerOppsettTest, PasswordWithLineBreakingBytesComesBackAfterASaveAndALoad) {
+  const std::string password = std::string(29, 'a') + "€";
+  form_.SetSettingsName("FTP");
+  form_.FormShow();
+  ui()->passord->setText(QString::fromStdString(password));
+  form_.FormClose();
+  SaveSettings();
+  ResetSettingsState();
+  OpenSettings(home_ / "SKELVARO.INI");
+  ui()->passord->clear();
+  form_.FormShow();
+  EXPECT_EQ(QString::fromStdString(password), ui()->passord->text());
+}
+
+TEST_F(ServerOppsettTest, FieldsAreCutAt255Bytes) {
+  form_.SetSettingsName("Lang");
+  ui()->navn->setText(QString(300, 'n'));
+  form_.FormClose();
+  EXPECT_EQ(std::string(255, 'n'), Read("SERVER-SETTING-Lang", "name"));
+}
+
+TEST_F(ServerOppsettTest, DoubleClickTogglesThePasswordMask) {
+  form_.show();
+  QTest::mouseDClick(ui()->passord, Qt::LeftButton);
+  EXPECT_EQ(QLineEdit::Normal, ui()->passord->echoMode());
+  QTest::mouseDClick(ui()->passord, Qt::LeftButton);
+  EXPECT_EQ(QLineEdit::Password, ui()->passord->echoMode());
+  form_.hide();
+}
+
+}  // namespace
+}  // namespace duduved

@@ -1,0 +1,356 @@
+// The main window: controls at start, and what each of the four handlers shows.
+#include "ui/vrelt.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <filesystem>
+#include <optional>
+
+#include "frame/folders.h"
+#include "frame/settings.h"
+#include "platform/message_sink.h"
+#include "tests/ui/ui_test_env.h"
+#include "ui/status_panels.h"
+#include "ui_vrelt.h"
+#include "wordlist/convert.h"
+
+namespace duduved {
+namespace {
+
+using uitest::Child;
+
+TEST(VreltformLayoutTest, Window) {
+  TVreltform form;
+  EXPECT_EQ("Vreltform", form.windowTitle());
+  EXPECT_EQ(QSize(527, 437), form.size());
+  EXPECT_EQ(QSize(527, 437), form.minimumSize());
+  EXPECT_EQ(QSize(527, 437), form.maximumSize());
+  EXPECT_EQ(QPoint(350, 202), form.pos());
+  const Qt::WindowFlags flags = form.windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
+TEST(VreltformLayoutTest, ControlsAtStart) {
+  TVreltform form;
+  const struct {
+    const char* name;
+    const char* kind;
+    QRect geometry;
+    const char* text;
+    bool fixed_size;  // false: sized to the text, only the place counts
+  } controls[] = {
+      {"SpeedButton2", "QToolButton", {8, 16, 23, 22}, "", true},
+      {"OppdaterKnapp", "QToolButton", {32, 16, 23, 22}, "", true},
+      {"SpeedButton1", "QToolButton", {64, 16, 73, 22}, "START", true},
+      {"SpeedButton3", "QToolButton", {144, 16, 57, 22}, "Sorter", true},
+      {"Label1", "QLabel", {32, 56, 45, 13}, "Ordlistefil:", false},
+      {"OrdlisteFilEdit", "QLineEdit", {32, 72, 457, 21}, "", true},
+      {"Label2", "QLabel", {32, 104, 52, 13}, "Korrigert fil:", false},
+      {"KorrigertFilNavn", "QLineEdit", {32, 120, 457, 21}, "", true},
+      {"Label7", "QLabel", {32, 152, 45, 13}, "Recordfil:", false},
+      {"RecordFilNavn", "QLineEdit", {32, 168, 457, 21}, "", true},
+      {"GroupBox1", "QGroupBox", {48, 224, 425, 153}, "FIlinformasjon", true},
+      {"StatusBar1", "duduved::StatusPanels", {0, 418, 527, 19}, "", true},
+      // Inside the group box.
+      {"fillabel1", "QLabel", {112, 16, 91, 13}, "fillabel1", true},
+      {"fillabel2", "QLabel", {208, 16, 75, 13}, "fillabel2", true},
+      {"fillabel3", "QLabel", {326, 16, 45, 13}, "fillabel3", false},
+      {"Label3", "QLabel", {24, 40, 53, 13}, "Antall  linjer", false},
+      {"LinjeLabel", "QLabel", {128, 40, 73, 13}, "0", true},
+      {"LinjeLabel2", "QLabel", {208, 40, 73, 13}, "0", true},
+      {"LinjeLabel3", "QLabel", {296, 40, 73, 13}, "0", true},
+      {"Label4", "QLabel", {24, 80, 38, 13}, "Lengste", false},
+      {"LengdeLabel", "QLabel", {128, 80, 73, 13}, "0", true},
+      {"LengdeLabel2", "QLabel", {208, 80, 73, 13}, "0", true},
+      {"LengdeLabel3", "QLabel", {296, 80, 73, 13}, "0", true},
+      {"Label9", "QLabel", {24, 120, 49, 13}, "Filstørrelse", false},
+      {"SizeLabel", "QLabel", {112, 120, 89, 13}, "0", true},
+      {"SizeLabel2", "QLabel", {208, 120, 73, 13}, "0", true},
+      {"SizeLabel3", "QLabel", {296, 120, 73, 13}, "0", true},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    QWidget* w = Child<QWidget>(&form, c.name);
+    ASSERT_NE(nullptr, w);
+    EXPECT_STREQ(c.kind, w->metaObject()->className());
+    if (c.fixed_size) {
+      EXPECT_EQ(c.geometry, w->geometry());
+    } else {
+      EXPECT_EQ(c.geometry.topLeft(), w->geometry().topLeft());
+      EXPECT_GE(w->width(), w->sizeHint().width());  // the whole text shows
+    }
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) text = edit->text();
+    if (auto* button = qobject_cast<QToolButton*>(w)) text = button->text();
+    if (auto* box = qobject_cast<QGroupBox*>(w)) text = box->title();
+    EXPECT_EQ(QString::fromUtf8(c.text), text);
+  }
+}
+
+TEST(VreltformLayoutTest, LabelStylesButtonsAndTabOrder) {
+  TVreltform form;
+  Ui::TVreltform* ui = form.Form();
+  for (QLabel* label : {ui->fillabel1, ui->fillabel2, ui->fillabel3}) {
+    EXPECT_TRUE(label->font().bold()) << label->objectName().toStdString();
+  }
+  for (QLabel* label : {ui->fillabel1, ui->fillabel2, ui->fillabel3, ui->LinjeLabel,
+                        ui->LinjeLabel2, ui->LinjeLabel3, ui->LengdeLabel, ui->LengdeLabel2,
+                        ui->LengdeLabel3, ui->SizeLabel, ui->SizeLabel2, ui->SizeLabel3}) {
+    EXPECT_TRUE(label->alignment() & Qt::AlignRight) << label->objectName().toStdString();
+  }
+  for (QToolButton* flat : {ui->SpeedButton2, ui->OppdaterKnapp, ui->SpeedButton1}) {
+    EXPECT_TRUE(flat->autoRaise());
+    EXPECT_FALSE(flat->icon().isNull());
+  }
+  EXPECT_EQ(QSize(16, 16), ui->SpeedButton2->iconSize());
+  EXPECT_EQ(QSize(8, 8), ui->SpeedButton1->iconSize());
+  EXPECT_FALSE(ui->SpeedButton3->autoRaise());
+  EXPECT_TRUE(ui->SpeedButton3->icon().isNull());
+  // The picture's light-grey background is transparent.
+  const QImage open = ui->SpeedButton2->icon().pixmap(16, 16).toImage();
+  EXPECT_EQ(0, qAlpha(open.pixel(0, 15)));
+  EXPECT_EQ(255, qAlpha(open.pixel(5, 12)));
+
+  EXPECT_EQ((std::vector<std::string>{"OrdlisteFilEdit", "KorrigertFilNavn", "RecordFilNavn"}),
+            uitest::TabChain(ui->OrdlisteFilEdit));
+
+  ASSERT_EQ(3, form.StatusBar()->PanelCount());
+  const int lefts[] = {0, 150, 300};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lefts[i], form.StatusBar()->Panel(i)->x());
+    EXPECT_EQ("", form.StatusBar()->PanelText(i));
+  }
+  EXPECT_EQ(148, form.StatusBar()->Panel(0)->width());
+  EXPECT_EQ(48, form.StatusBar()->Panel(2)->width());
+}
+
+class VreltformTest : public uitest::UiTest {
+ protected:
+  VreltformTest() {
+    form_.SetFileChooser([this](QWidget*, const std::string& folder) {
+      chooser_folders_.push_back(folder);
+      return picked_;
+    });
+  }
+
+  Ui::TVreltform* ui() { return form_.Form(); }
+  std::string Text(const QLabel* label) { return label->text().toStdString(); }
+  std::string Panel(int i) { return form_.StatusBar()->PanelText(i).toStdString(); }
+  void SetNames(const std::string& list, const std::string& corrected, const std::string& records) {
+    ui()->OrdlisteFilEdit->setText(QString::fromStdString(list));
+    ui()->KorrigertFilNavn->setText(QString::fromStdString(corrected));
+    ui()->RecordFilNavn->setText(QString::fromStdString(records));
+  }
+
+  TVreltform form_;
+  std::optional<std::string> picked_;
+  std::vector<std::string> chooser_folders_;
+};
+
+TEST_F(VreltformTest, OpenFillsTheNamesAndRefreshes) {
+  const std::string list = home_ / "nb.dic";
+  uitest::WriteFile(list, std::string(2048, 'a'));
+  picked_ = list;
+  ui()->SpeedButton2->click();
+  EXPECT_TRUE(boxes_.error_boxes.empty());
+  ASSERT_EQ(1u, chooser_folders_.size());
+  EXPECT_EQ(home_.Root() + "tmp/", chooser_folders_[0]);
+  EXPECT_TRUE(std::filesystem::is_directory(chooser_folders_[0]));
+  EXPECT_EQ(list, ui()->OrdlisteFilEdit->text().toStdString());
+  EXPECT_EQ(home_ / "nb.txt", ui()->KorrigertFilNavn->text().toStdString());
+  EXPECT_EQ(home_ / "nb.rdb", ui()->RecordFilNavn->text().toStdString());
+  EXPECT_EQ("nb.dic", Text(ui()->fillabel1));
+  EXPECT_EQ("nb.txt", Text(ui()->fillabel2));
+  EXPECT_EQ("nb.rdb", Text(ui()->fillabel3));
+  EXPECT_EQ("2 KB", Text(ui()->SizeLabel));
+  EXPECT_EQ("0 KB", Text(ui()->SizeLabel2));
+  EXPECT_EQ("39", Text(ui()->LengdeLabel3));
+  // The lookup saved the settings file.
+  EXPECT_NE(std::string::npos, uitest::ReadFile(home_ / "SKELVARO.INI").find("tmp_folder="));
+}
+
+TEST_F(VreltformTest, CancelledOpenStillDerivesTheNames) {
+  SetNames("/ord/liste.dic", "/ord/typed-by-hand.txt", "");
+  picked_ = std::nullopt;
+  ui()->SpeedButton2->click();
+  EXPECT_EQ("/ord/liste.dic", ui()->OrdlisteFilEdit->text().toStdString());
+  EXPECT_EQ("/ord/liste.txt", ui()->KorrigertFilNavn->text().toStdString());
+  EXPECT_EQ("/ord/liste.rdb", ui()->RecordFilNavn->text().toStdString());
+  EXPECT_EQ("liste.dic", Text(ui()->fillabel1));
+}
+
+TEST_F(VreltformTest, OpenEndsInTheErrorBoxWhenTheSettingsCannotBeSaved) {
+  ResetSettingsState();
+  OpenSettings(home_ / "no-such-folder/SKELVARO.INI");
+  ui()->SpeedButton2->click();
+  EXPECT_TRUE(chooser_folders_.empty());  // ended before the dialog
+  ASSERT_EQ(1u, boxes_.error_boxes.size());
+  EXPECT_EQ("Duduved: Cannot create file " + (home_ / "no-such-folder/SKELVARO.INI") + ".",
+            boxes_.error_boxes[0]);
+  EXPECT_EQ("fillabel1", Text(ui()->fillabel1));
+}
+
+TEST_F(VreltformTest, StartWithoutAWordListNameDoesNothing) {
+  SetNames("", home_ / "out.txt", home_ / "out.rdb");
+  ui()->SpeedButton1->click();
+  EXPECT_FALSE(std::filesystem::exists(home_ / "out.txt"));
+  EXPECT_EQ("fillabel1", Text(ui()->fillabel1));
+  EXPECT_TRUE(boxes_.message_boxes.empty());
+}
+
+TEST_F(VreltformTest, StartConvertsAndShowsTheCounters) {
+  const std::string long_word(50, 'q');
+  uitest::WriteFile(home_ / "ord.dic",
+                    "bil/AB\r\nBil\r\n\r\n2tall\r\nhus\r\n" + long_word + "/X\r\n");
+  SetNames(home_ / "ord.dic", home_ / "ord.txt", home_ / "ord.rdb");
+  ui()->SpeedButton1->click();
+  EXPECT_TRUE(boxes_.error_boxes.empty());
+  EXPECT_EQ(nullptr, QApplication::overrideCursor());
+  EXPECT_EQ("5", Text(ui()->LinjeLabel));    // non-empty lines
+  EXPECT_EQ("3", Text(ui()->LinjeLabel2));   // bil, hus and the long word
+  EXPECT_EQ("3", Text(ui()->LinjeLabel3));   // records
+  EXPECT_EQ("52", Text(ui()->LengdeLabel));  // the long line with "/X"
+  EXPECT_EQ("50", Text(ui()->LengdeLabel2));
+  EXPECT_EQ("39", Text(ui()->LengdeLabel3));
+  EXPECT_EQ(long_word, Panel(2));
+  EXPECT_EQ("ord.rdb", Text(ui()->fillabel3));
+  EXPECT_EQ("0 KB", Text(ui()->SizeLabel3));  // 132 bytes
+  EXPECT_EQ(ui()->fillabel3->sizeHint().width(), ui()->fillabel3->width());
+}
+
+TEST_F(VreltformTest, StartWithAMissingWordListShowsTheBoxAndStillRefreshes) {
+  SetNames(home_ / "missing.dic", home_ / "m.txt", home_ / "m.rdb");
+  ui()->LinjeLabel3->setText("7");
+  // The box comes while the run is on, under the hourglass.
+  std::vector<std::string> boxes;
+  std::optional<Qt::CursorShape> cursor_at_box;
+  const MessageSink previous = SetMessageSink(
+      {[&](const std::string& title, const std::string&) {
+         boxes.push_back(title);
+         if (const QCursor* cursor = QApplication::overrideCursor())
+           cursor_at_box = cursor->shape();
+       },
+       [&](const std::string& title, const std::string&) { boxes.push_back("error " + title); }});
+  ui()->SpeedButton1->click();
+  SetMessageSink(previous);
+  EXPECT_EQ((std::vector<std::string>{"FEIL"}), boxes);
+  EXPECT_EQ(Qt::WaitCursor, cursor_at_box);
+  EXPECT_EQ("7", Text(ui()->LinjeLabel3));  // the run did not begin, no record file
+  EXPECT_EQ("missing.dic", Text(ui()->fillabel1));
+  EXPECT_EQ(nullptr, QApplication::overrideCursor());
+}
+
+TEST_F(VreltformTest, FileErrorDuringStartShowsTheErrorBoxAndRestoresTheCursor) {
+  uitest::WriteFile(home_ / "ord.dic", "bil\r\n");
+  SetNames(home_ / "ord.dic", home_ / "ord.txt", home_ / "no-such-folder/ord.rdb");
+  ui()->SpeedButton1->click();
+  ASSERT_EQ(1u, boxes_.error_boxes.size());
+  EXPECT_EQ(0u, boxes_.error_boxes[0].rfind("Duduved: ", 0));
+  EXPECT_EQ(nullptr, QApplication::overrideCursor());
+  EXPECT_EQ("fillabel1", Text(ui()->fillabel1));  // no refresh after the error
+}
+
+TEST_F(VreltformTest, SorterShowsItsPhasesAndRefreshesOnlyTheSizes) {
+  // 200 words of 4 bytes, last first: 1200 bytes sorted.
+  std::string list;
+  std::string sorted;
+  for (int i = 0; i < 200; ++i) {
+    list += "w" + std::to_string(399 - i) + "\r\n";
+    sorted += "w" + std::to_string(200 + i) + "\r\n";
+  }
+  uitest::WriteFile(home_ / "ord.dic", list);
+  SetNames(home_ / "ord.dic", home_ / "ord.txt", home_ / "ord.rdb");
+  ConversionStats.NonEmptyLines = 11;
+  ConversionStats.LongestWord = 22;
+
+  // Every phase but "Ferdig." is painted at once, while no event loop runs.
+  form_.show();
+  QApplication::processEvents();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  form_.StatusBar()->installEventFilter(&counter);
+  form_.SpeedButton3Click();
+  form_.StatusBar()->removeEventFilter(&counter);
+  form_.hide();
+
+  EXPECT_EQ(3, counter.paints);
+  EXPECT_EQ("Ferdig.", Panel(0));
+  EXPECT_EQ("11", Text(ui()->LinjeLabel));
+  EXPECT_EQ("22", Text(ui()->LengdeLabel2));
+  EXPECT_EQ("1 KB", Text(ui()->SizeLabel2));
+  EXPECT_EQ(sorted, uitest::ReadFile(home_ / "ord.txt"));
+}
+
+TEST_F(VreltformTest, SorterWithAnEmptyNameDoesNothing) {
+  uitest::WriteFile(home_ / "ord.dic", "b\r\na\r\n");
+  for (const auto& [list, corrected] :
+       {std::pair<std::string, std::string>{"", home_ / "ord.txt"}, {home_ / "ord.dic", ""}}) {
+    SetNames(list, corrected, "");
+    ui()->SpeedButton3->click();
+    EXPECT_EQ("", Panel(0));
+    EXPECT_EQ("fillabel1", Text(ui()->fillabel1));
+    EXPECT_TRUE(boxes_.error_boxes.empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(home_ / "ord.txt"));
+}
+
+TEST_F(VreltformTest, RefreshShowsSizesInWholeKilobytes) {
+  const struct {
+    const char* name;
+    int64_t size;  // -1: no such file
+    const char* shown;
+  } cases[] = {{"missing", -1, "0 KB"},
+               {"empty", 0, "0 KB"},
+               {"short", 1023, "0 KB"},
+               {"one", 1024, "1 KB"},
+               {"more", 5 * 1024 + 1023, "5 KB"}};
+  for (const auto& c : cases) {
+    const std::string path = home_ / c.name;
+    if (c.size >= 0) uitest::WriteFile(path, std::string(static_cast<size_t>(c.size), 'x'));
+    SetNames(path, path, path);
+    ui()->OppdaterKnapp->click();
+    EXPECT_EQ(c.shown, Text(ui()->SizeLabel)) << c.name;
+    EXPECT_EQ(c.shown, Text(ui()->SizeLabel2)) << c.name;
+    EXPECT_EQ(c.name, Text(ui()->fillabel1));
+  }
+}
+
+TEST_F(VreltformTest, RefreshCountsWholeRecordsAndLeavesTheCountWithoutAFile) {
+  ui()->LinjeLabel3->setText("17");
+  SetNames("", "", home_ / "none.rdb");
+  ui()->OppdaterKnapp->click();
+  EXPECT_EQ("17", Text(ui()->LinjeLabel3));
+
+  // A folder is no record file either.
+  SetNames("", "", home_.Home());
+  ui()->OppdaterKnapp->click();
+  EXPECT_EQ("17", Text(ui()->LinjeLabel3));
+
+  // Read-only: counted without asking for write access.
+  const std::string records = home_ / "ord.rdb";
+  uitest::WriteFile(records, std::string(2 * 44 + 10, '\0'));
+  ::chmod(records.c_str(), 0444);
+  SetNames("", "", records);
+  ui()->OppdaterKnapp->click();
+  EXPECT_TRUE(boxes_.error_boxes.empty());
+  EXPECT_EQ("2", Text(ui()->LinjeLabel3));
+  EXPECT_EQ("ord.rdb", Text(ui()->fillabel3));
+  EXPECT_EQ("", Text(ui()->fillabel1));
+}
+
+}  // namespace
+}  // namespace duduved

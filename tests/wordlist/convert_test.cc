@@ -1,0 +1,208 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/codepage.h"
+#include "platform/inout_error.h"
+#include "support/test_env.h"
+#include "wordlist/convert.h"
+
+namespace duduved {
+namespace {
+
+using testing::BoxRecorder;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+// One record as the file holds it, from its visible parts and the bytes behind the word.
+std::string Record(const std::string& word, const std::string& rest, uint32_t number) {
+  std::string r(1, static_cast<char>(word.size()));
+  r += word + rest;
+  r.resize(40, '\0');
+  for (int i = 0; i < 4; ++i) r.push_back(static_cast<char>((number >> (8 * i)) & 0xFF));
+  return r;
+}
+
+// Each test runs as in a fresh process, in a folder of its own, with boxes recorded.
+class ConvertTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWordListState();
+    SetWordListCodePage(CodePage::kCp1252);
+  }
+  void TearDown() override { SetWordListCodePage(CodePage::kCp1252); }
+
+  ConversionResult Convert(const std::string& input) {
+    WriteFile(list_, input);
+    return ConvertWordList(list_, corrected_, records_,
+                           [this](const std::string& w) { longest_words_.push_back(w); });
+  }
+  std::string Corrected() const { return ReadFile(corrected_); }
+  std::string Records() const { return ReadFile(records_); }
+
+  TempDir dir_;
+  BoxRecorder boxes_;
+  const std::string list_ = dir_ / "ord.dic";
+  const std::string corrected_ = dir_ / "ord.txt";
+  const std::string records_ = dir_ / "ord.rdb";
+  std::vector<std::string> longest_words_;
+};
+
+TEST_F(ConvertTest, CleaningAndDroppingRules) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::string corrected;
+    TConversionStats stats;  // NonEmptyLines, WrittenWords, LongestLine, LongestWord, RecordCount
+  } cases[] = {
+      {"empty list", "", "", {0, 0, 0, 0, 0}},
+      {"case folds to one word", "Hus/ABC\nhus\nHUS/x\n", "hus\r\n", {3, 1, 7, 3, 1}},
+      {"digit word sets the previous word", "abc\n1abc\nabc\n", "abc\r\nabc\r\n", {3, 2, 4, 4, 2}},
+      {"0 is no excluded digit", "0abc\n9abc\n", "0abc\r\n", {2, 1, 4, 4, 1}},
+      {"an empty line keeps the previous word", "abc\n\nabc\n", "abc\r\n", {2, 1, 3, 3, 1}},
+      {"trailing blank makes another word", "abc \nabc\n", "abc \r\nabc\r\n", {2, 2, 4, 4, 2}},
+      {"later repeats are written again", "a\nb\na\n", "a\r\nb\r\na\r\n", {3, 3, 1, 1, 3}},
+      {"CR LF, LF and a missing last end agree",
+       "Ab\r\ncd\r\nef",
+       "ab\r\ncd\r\nef\r\n",
+       {3, 3, 2, 2, 3}},
+      {"Ctrl-Z at line start ends the input",
+       "ab\n\x1a"
+       "cd\nef\n",
+       "ab\r\n",
+       {1, 1, 2, 2, 1}},
+      {"an empty entry is not written and empties the previous word",
+       "abc\n/XY\nabc\n",
+       "abc\r\nabc\r\n",
+       {3, 2, 3, 3, 2}},
+      {"Norwegian capitals", "\xC6RE\n\xE6re/A\n", "\xE6re\r\n", {2, 1, 5, 3, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWordListState();
+    const ConversionResult result = Convert(c.input);
+    ASSERT_TRUE(result.began);
+    EXPECT_EQ(c.corrected, Corrected());
+    EXPECT_EQ(c.stats.NonEmptyLines, result.stats.NonEmptyLines);
+    EXPECT_EQ(c.stats.WrittenWords, result.stats.WrittenWords);
+    EXPECT_EQ(c.stats.LongestLine, result.stats.LongestLine);
+    EXPECT_EQ(c.stats.LongestWord, result.stats.LongestWord);
+    EXPECT_EQ(c.stats.RecordCount, result.stats.RecordCount);
+    EXPECT_EQ(c.stats.WrittenWords, ConversionStats.WrittenWords);
+    EXPECT_EQ(static_cast<size_t>(c.stats.RecordCount) * kRecordSize, Records().size());
+  }
+  EXPECT_TRUE(boxes_.message_boxes.empty());
+}
+
+TEST_F(ConvertTest, RecordBytesOfAFreshProcess) {
+  Convert("hus\n");
+  EXPECT_EQ(Record("hus", "", 1), Records());
+  EXPECT_EQ(std::string("\x03hus") + std::string(36, '\0') + std::string("\x01\0\0\0", 4),
+            Records());
+}
+
+TEST_F(ConvertTest, BytesOfLongerWordsStayBehindShorterOnesAcrossRuns) {
+  Convert("huset\nhus\n");
+  EXPECT_EQ(Record("huset", "", 1) + Record("hus", "et", 2), Records());
+
+  // A second run starts with fresh counters and previous word, but the same record buffer.
+  const ConversionResult second = Convert("hus\na\n");
+  EXPECT_EQ(2, second.stats.WrittenWords);
+  EXPECT_EQ(Record("hus", "et", 1) + Record("a", "uset", 2), Records());
+}
+
+TEST_F(ConvertTest, LongWordsAreWholeInTheCorrectedFileAndCutInTheRecord) {
+  const std::string word(50, 'w');
+  const ConversionResult result = Convert("ab\n" + word + "/FLAG\nabc\n");
+  EXPECT_EQ("ab\r\n" + word + "\r\nabc\r\n", Corrected());
+  EXPECT_EQ(50, result.stats.LongestWord);
+  EXPECT_EQ(55, result.stats.LongestLine);
+  const std::string records = Records();
+  ASSERT_EQ(3 * kRecordSize, records.size());
+  EXPECT_EQ(Record(std::string(39, 'w'), "", 2), records.substr(kRecordSize, kRecordSize));
+  EXPECT_EQ(Record("abc", std::string(36, 'w'), 3), records.substr(2 * kRecordSize));
+  EXPECT_EQ((std::vector<std::string>{"ab", word}), longest_words_);
+}
+
+TEST_F(ConvertTest, LongestWordIsReportedAlsoForWordsThatAreNotWritten) {
+  Convert("ab\n123456\nab\n");
+  EXPECT_EQ((std::vector<std::string>{"ab", "123456"}), longest_words_);
+}
+
+TEST_F(ConvertTest, Utf8WordListsLowerCaseByCodePoint) {
+  SetWordListCodePage(CodePage::kUtf8);
+  const ConversionResult result = Convert("ÆRE\nære\nØL/X\n");
+  EXPECT_EQ("ære\r\nøl\r\n", Corrected());
+  EXPECT_EQ(2, result.stats.WrittenWords);
+}
+
+TEST_F(ConvertTest, MissingWordListDoesNotBegin) {
+  Convert("abc\n");  // a finished run whose counters must survive
+  WriteFile(corrected_, "old corrected");
+  WriteFile(records_, "old records");
+  const std::string missing = dir_ / "missing.dic";
+
+  const ConversionResult result = ConvertWordList(missing, corrected_, records_);
+  EXPECT_FALSE(result.began);
+  EXPECT_EQ((std::vector<std::string>{"Feil under åpning av " + missing + "  (2)"}),
+            boxes_.MessageTexts());
+  EXPECT_EQ(1, ConversionStats.WrittenWords);
+  EXPECT_EQ("old corrected", Corrected());
+  EXPECT_EQ("old records", Records());
+}
+
+TEST_F(ConvertTest, CorrectedFileThatCannotBeCreatedDoesNotBegin) {
+  WriteFile(list_, "abc\n");
+  WriteFile(records_, "old records");
+  const std::string corrected = dir_ / "no/such/folder/ord.txt";
+  const ConversionResult result = ConvertWordList(list_, corrected, records_);
+  EXPECT_FALSE(result.began);
+  EXPECT_EQ((std::vector<std::string>{"Feil under oppretting av ny fil: " + corrected + "  (2)"}),
+            boxes_.MessageTexts());
+  EXPECT_EQ("old records", Records());
+  EXPECT_EQ(0, ConversionStats.NonEmptyLines);
+}
+
+TEST_F(ConvertTest, OtherFileErrorsEndTheRunAsInOutErrors) {
+  const struct {
+    const char* name;
+    std::string corrected, records;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"record file in a missing folder", dir_ / "ord.txt", dir_ / "no/ord.rdb", 2,
+       "File not found"},
+      {"full disk under the corrected file", "/dev/full", dir_ / "ord.rdb", 101, "Disk full"},
+      {"full disk under the record file", dir_ / "ord.txt", "/dev/full", 101, "Disk full"},
+  };
+  WriteFile(list_, "abc\nabd\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ConvertWordList(list_, c.corrected, c.records);
+      ADD_FAILURE() << "no in/out error";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(c.code, error.Code());
+      EXPECT_EQ(c.message, error.what());
+    }
+  }
+  EXPECT_TRUE(boxes_.message_boxes.empty());
+}
+
+TEST_F(ConvertTest, ManyLinesAcrossBufferRefills) {
+  std::string input;
+  std::string expected;
+  for (int i = 0; i < 300000; ++i) {
+    const std::string word = "w" + std::to_string(i % 1000) + "x" + std::to_string(i);
+    input += word + (i % 2 ? "/AB\r\n" : "\n");
+    expected += word + "\r\n";
+  }
+  const ConversionResult result = Convert(input);
+  EXPECT_EQ(300000, result.stats.RecordCount);
+  EXPECT_EQ(expected, Corrected());
+}
+
+}  // namespace
+}  // namespace duduved
