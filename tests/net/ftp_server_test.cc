@@ -17,8 +17,8 @@ using ::testing::ElementsAre;
 using testing::EventLog;
 using testing::FtpTestServer;
 using testing::PatternBytes;
-using testing::ReadFileBytes;
-using testing::WriteFileBytes;
+using testing::ReadFile;
+using testing::WriteFile;
 
 class FtpTest : public testing::FtpServerTest {
  protected:
@@ -47,12 +47,12 @@ TEST_F(FtpTest, LogsInWithUserAndPassword) {
 }
 
 TEST_F(FtpTest, AnonymousLoginCanFetch) {
-  WriteFileBytes(RootPath("pub.txt"), "public\n");
+  WriteFile(RootPath("pub.txt"), "public\n");
   ftp_.SetUser("anonymous");
   ftp_.SetPassword("guest@example.org");
   ftp_.ConnectServer();
   ftp_.FetchFile("pub.txt", LocalPath("pub.txt"));
-  EXPECT_EQ("public\n", ReadFileBytes(LocalPath("pub.txt")));
+  EXPECT_EQ("public\n", ReadFile(LocalPath("pub.txt")));
 }
 
 TEST_F(FtpTest, RefusedLoginClosesTheConnection) {
@@ -95,8 +95,8 @@ TEST(FtpConnectTest, RefusedConnect) {
 }
 
 TEST_F(FtpTest, RemoteFileSize) {
-  WriteFileBytes(RootPath("sized.bin"), PatternBytes(12345));
-  WriteFileBytes(RootPath("empty.bin"), "");
+  WriteFile(RootPath("sized.bin"), PatternBytes(12345));
+  WriteFile(RootPath("empty.bin"), "");
   ftp_.ConnectServer();
   EXPECT_EQ(12345, ftp_.RemoteFileSize("sized.bin"));
   EXPECT_EQ(0, ftp_.RemoteFileSize("empty.bin"));
@@ -105,7 +105,7 @@ TEST_F(FtpTest, RemoteFileSize) {
 }
 
 TEST_F(FtpTest, ChangingTheTypeWhileConnectedSendsIt) {
-  WriteFileBytes(RootPath("sized.bin"), "abc");
+  WriteFile(RootPath("sized.bin"), "abc");
   ftp_.ConnectServer();
   ftp_.SetTransferType(ftASCII);
   EXPECT_EQ(200, ftp_.ReplyCode());
@@ -115,8 +115,8 @@ TEST_F(FtpTest, ChangingTheTypeWhileConnectedSendsIt) {
 }
 
 TEST_F(FtpTest, ArgumentsWithLineBreaksAreRefusedBeforeAnythingIsSent) {
-  WriteFileBytes(RootPath("keep.txt"), "keep");
-  WriteFileBytes(LocalPath("up.txt"), "up");
+  WriteFile(RootPath("keep.txt"), "keep");
+  WriteFile(LocalPath("up.txt"), "up");
   ftp_.ConnectServer();
   EXPECT_THROW(ftp_.StoreFile(LocalPath("up.txt"), "x\r\nDELE keep.txt"), EIdException);
   EXPECT_THROW(ftp_.FetchFile("x\nDELE keep.txt", LocalPath("down.txt")), EIdException);
@@ -128,7 +128,7 @@ TEST_F(FtpTest, ArgumentsWithLineBreaksAreRefusedBeforeAnythingIsSent) {
   ftp_.SetUser("tester\r\nDELE keep.txt");
   EXPECT_THROW(ftp_.ConnectServer(), EIdException);
   EXPECT_EQ(1, events_.Count("connected"));  // only the first connect
-  EXPECT_EQ("keep", ReadFileBytes(RootPath("keep.txt")));
+  EXPECT_EQ("keep", ReadFile(RootPath("keep.txt")));
 }
 
 TEST_F(FtpTest, LocalFilesThatCannotBeOpenedOrCreated) {
@@ -139,7 +139,7 @@ TEST_F(FtpTest, LocalFilesThatCannotBeOpenedOrCreated) {
   } catch (const EFOpenError& e) {
     EXPECT_EQ("Cannot open file " + LocalPath("missing.txt"), e.what());
   }
-  WriteFileBytes(RootPath("x"), "x");
+  WriteFile(RootPath("x"), "x");
   try {
     ftp_.FetchFile("x", LocalPath("no/such/folder"));
     FAIL() << "no exception";
@@ -152,12 +152,12 @@ TEST_F(FtpTest, LocalFilesThatCannotBeOpenedOrCreated) {
 TEST(FtpFetchTest, AnExistingFileIsKeptUnlessItMayBeOverwritten) {
   testing::TempDir dir;
   std::string local = dir.Path() + "/there.txt";
-  WriteFileBytes(local, "mine");
+  WriteFile(local, "mine");
   TIdFTP ftp;  // not connected: the refusal comes before any command
   EXPECT_THROW(ftp.FetchFile("a", local), EIdFTPFileAlreadyExists);
-  EXPECT_EQ("mine", ReadFileBytes(local));
+  EXPECT_EQ("mine", ReadFile(local));
   EXPECT_THROW(ftp.FetchFile("a", local, true), EIdConnClosedGracefully);
-  EXPECT_EQ("", ReadFileBytes(local));  // created before the first command
+  EXPECT_EQ("", ReadFile(local));  // created before the first command
 }
 
 // Active and passive data connections.
@@ -173,10 +173,10 @@ class FtpTransferTest : public FtpTest, public ::testing::WithParamInterface<boo
 
 TEST_P(FtpTransferTest, StoreAndFetchAreByteIdentical) {
   const std::string data = PatternBytes(300000, 7);
-  WriteFileBytes(LocalPath("up.bin"), data);
+  WriteFile(LocalPath("up.bin"), data);
   ftp_.StoreFile(LocalPath("up.bin"), "stored.bin");
   EXPECT_EQ(nullptr, ftp_.DataConnection());
-  EXPECT_EQ(data, ReadFileBytes(RootPath("stored.bin")));
+  EXPECT_EQ(data, ReadFile(RootPath("stored.bin")));
   std::vector<std::string> work = events_.Work();
   ASSERT_GE(work.size(), 3u);
   // The data connection raises the work events.
@@ -186,7 +186,7 @@ TEST_P(FtpTransferTest, StoreAndFetchAreByteIdentical) {
 
   events_.Clear();
   ftp_.FetchFile("stored.bin", LocalPath("down.bin"));
-  EXPECT_EQ(data, ReadFileBytes(LocalPath("down.bin")));
+  EXPECT_EQ(data, ReadFile(LocalPath("down.bin")));
   work = events_.Work();
   ASSERT_GE(work.size(), 3u);
   EXPECT_EQ("other: begin 0 0", work.front());
@@ -197,7 +197,7 @@ TEST_P(FtpTransferTest, StoreAndFetchAreByteIdentical) {
 }
 
 TEST_P(FtpTransferTest, EmptyFilesBothWays) {
-  WriteFileBytes(RootPath("empty.bin"), "");
+  WriteFile(RootPath("empty.bin"), "");
   ftp_.FetchFile("empty.bin", LocalPath("empty.bin"));
   EXPECT_TRUE(std::filesystem::exists(LocalPath("empty.bin")));
   EXPECT_EQ(0u, std::filesystem::file_size(LocalPath("empty.bin")));
@@ -211,7 +211,7 @@ TEST_P(FtpTransferTest, EmptyFilesBothWays) {
 }
 
 TEST_P(FtpTransferTest, AMissingRemoteFileLeavesAnEmptyLocalFileAndAnOpenConnection) {
-  WriteFileBytes(LocalPath("old.txt"), "old contents");
+  WriteFile(LocalPath("old.txt"), "old contents");
   try {
     ftp_.FetchFile("missing.bin", LocalPath("old.txt"), true);
     FAIL() << "no exception";
@@ -222,15 +222,15 @@ TEST_P(FtpTransferTest, AMissingRemoteFileLeavesAnEmptyLocalFileAndAnOpenConnect
   EXPECT_EQ(0u, std::filesystem::file_size(LocalPath("old.txt")));
   EXPECT_EQ(nullptr, ftp_.DataConnection());
   EXPECT_TRUE(ftp_.IsConnected());
-  WriteFileBytes(RootPath("there.txt"), "x");
+  WriteFile(RootPath("there.txt"), "x");
   EXPECT_EQ(1, ftp_.RemoteFileSize("there.txt"));  // the control connection still works
 }
 
 TEST_P(FtpTransferTest, AppendAndUniqueStore) {
-  WriteFileBytes(LocalPath("part.txt"), "part");
+  WriteFile(LocalPath("part.txt"), "part");
   ftp_.StoreFile(LocalPath("part.txt"), "joined.txt");
   ftp_.StoreFile(LocalPath("part.txt"), "joined.txt", true);
-  EXPECT_EQ("partpart", ReadFileBytes(RootPath("joined.txt")));
+  EXPECT_EQ("partpart", ReadFile(RootPath("joined.txt")));
 
   std::filesystem::remove(RootPath("joined.txt"));
   ftp_.StoreFile(LocalPath("part.txt"), "");  // the server picks the name
@@ -239,7 +239,7 @@ TEST_P(FtpTransferTest, AppendAndUniqueStore) {
     names.push_back(entry.path().filename().string());
   }
   ASSERT_EQ(1u, names.size());
-  EXPECT_EQ("part", ReadFileBytes(RootPath(names[0])));
+  EXPECT_EQ("part", ReadFile(RootPath(names[0])));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferTest, ::testing::Values(false, true),

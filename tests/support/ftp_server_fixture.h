@@ -13,48 +13,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #ifndef DUDUVED_SOURCE_DIR
 #error "DUDUVED_SOURCE_DIR must name the source tree (duduved_add_test defines it)"
 #endif
 
+#include "support/test_env.h"
+
 extern char** environ;
 
 namespace duduved::testing {
-
-// A fresh folder under the system's temporary folder, removed with its contents at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "duduved-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // `size` bytes of every value, in an order that depends on `seed`.
 inline std::string PatternBytes(size_t size, uint32_t seed = 1) {
@@ -165,9 +135,8 @@ class FtpServerTest : public ::testing::Test {
 
   void TearDown() override {
     server_.Stop();
-    if (HasFailure()) {
-      std::cerr << "Server log:\n" << ReadFileBytes(temp_.Path() + "/server.log");
-    }
+    std::string log = temp_.Path() + "/server.log";
+    if (HasFailure() && std::filesystem::exists(log)) std::cerr << "Server log:\n" << ReadFile(log);
   }
 
   int ServerPort() const { return server_.Port(); }
