@@ -15,12 +15,6 @@ std::string IPOverride;
 namespace {
 
 constexpr size_t kMaxResult = 255;
-constexpr char kLogonKey[] = "Network\\Logon";
-constexpr char kComputerNameKey[] =
-    "System\\CurrentControlSet\\Control\\ComputerName\\ComputerName";
-constexpr char kTcpipKey[] = "System\\CurrentControlSet\\Services\\TCPIP\\Parameters";
-constexpr char kInterfacesKey[] =
-    "System\\CurrentControlSet\\Services\\TCPIP\\Parameters\\Interfaces";
 constexpr char kNoAddress[] = "0.0.0.0";
 
 std::string g_user_name;

@@ -17,13 +17,6 @@
 namespace duduved {
 namespace {
 
-constexpr char kLogonKey[] = "Network\\Logon";
-constexpr char kComputerNameKey[] =
-    "System\\CurrentControlSet\\Control\\ComputerName\\ComputerName";
-constexpr char kTcpipKey[] = "System\\CurrentControlSet\\Services\\TCPIP\\Parameters";
-constexpr char kInterfacesKey[] =
-    "System\\CurrentControlSet\\Services\\TCPIP\\Parameters\\Interfaces";
-
 std::string Trim(const std::string& text) {
   const size_t start = text.find_first_not_of(" \t\r\n");
   if (start == std::string::npos) return {};

@@ -34,6 +34,14 @@
 
 namespace duduved {
 
+// The keys of the identity lookups, which the system view answers.
+inline constexpr char kLogonKey[] = "Network\\Logon";
+inline constexpr char kComputerNameKey[] =
+    "System\\CurrentControlSet\\Control\\ComputerName\\ComputerName";
+inline constexpr char kTcpipKey[] = "System\\CurrentControlSet\\Services\\TCPIP\\Parameters";
+inline constexpr char kInterfacesKey[] =
+    "System\\CurrentControlSet\\Services\\TCPIP\\Parameters\\Interfaces";
+
 inline constexpr char kRegistryFileVariable[] = "DUDUVED_REGISTRY_FILE";
 
 struct RegistryValue {

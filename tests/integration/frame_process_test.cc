@@ -1,10 +1,7 @@
 // Start-up and shut-down seen from outside: duduved-cli run as a whole process in a temporary
 // home, application-data folder and current directory, with a registry file view.
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,20 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/process.h"
+
 namespace duduved {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A date and time, a blank and the message: the messages of a log, or "<bad line>".
 std::vector<std::string> LogMessages(const std::string& text) {
@@ -47,10 +36,9 @@ std::vector<std::string> LogMessages(const std::string& text) {
   return messages;
 }
 
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
+using testing::ReadFile;
+using testing::RunResult;
+using testing::WriteFile;
 
 class FrameProcessTest : public ::testing::Test {
  protected:
@@ -78,46 +66,9 @@ class FrameProcessTest : public ::testing::Test {
   std::vector<std::string> LogLines() const { return LogMessages(ReadFile(Log())); }
 
   RunResult Run(const std::vector<std::string>& args) {
-    const std::string program = DUDUVED_CLI;
-    const std::string out_file = dir_ + "/stdout";
-    const std::string err_file = dir_ + "/stderr";
-    std::vector<std::string> env = {"HOME=" + dir_,
-                                    "APPDATA=" + dir_ + "/appdata",
-                                    "XDG_DATA_HOME=" + dir_ + "/xdg-data",
-                                    "XDG_CONFIG_HOME=" + dir_ + "/xdg-config",
-                                    "XDG_CACHE_HOME=" + dir_ + "/xdg-cache",
-                                    "PATH=/usr/bin:/bin",
-                                    "USER=tester",
-                                    "LANG=C.UTF-8",
-                                    "DUDUVED_REGISTRY_FILE=" + dir_ + "/registry.txt"};
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argv_strings = {program};
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_strings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, Cwd().c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid;
-    RunResult result;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-      int wstatus = 0;
-      waitpid(pid, &wstatus, 0);
-      result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = ReadFile(out_file);
-    result.err = ReadFile(err_file);
-    return result;
+    std::vector<std::string> env = testing::TestEnvironment(dir_);
+    env.push_back("DUDUVED_REGISTRY_FILE=" + dir_ + "/registry.txt");
+    return testing::RunProcess(DUDUVED_CLI, args, Cwd(), env);
   }
 
   // The 21 standard folder names.
