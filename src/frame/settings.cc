@@ -175,7 +175,12 @@ std::string TSettingsStore::Text() const {
 }
 
 void TSettingsStore::Save() const {
-  if (ReplaceFileContents(file_name_, Text()) != 0) {
+  const std::string text = Text();
+  // Every folder lookup saves: a file that already holds these bytes is left as it is, so the
+  // steady state costs a read and not a rewrite that is synced to disk.
+  std::string on_disk;
+  if (ReadWholeFile(file_name_, &on_disk) == 0 && on_disk == text) return;
+  if (ReplaceFileContents(file_name_, text) != 0) {
     throw ESettingsFileError("Cannot create file " + file_name_);
   }
 }

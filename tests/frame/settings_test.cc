@@ -181,6 +181,21 @@ TEST_F(SettingsTest, MissingFileGivesAnEmptyStoreAndTheFirstSaveCreatesIt) {
   EXPECT_EQ("[STANDARD]\r\na=b\r\n\r\n", Saved());
 }
 
+TEST_F(SettingsTest, SaveLeavesAFileThatAlreadyHoldsTheSameText) {
+  const auto inode = [this] {
+    struct stat st {};
+    ::stat(file_.c_str(), &st);
+    return st.st_ino;
+  };
+  Open("[STANDARD]\r\na=b\r\n\r\n");
+  const auto first = inode();
+  SaveSettings();
+  EXPECT_EQ(first, inode());  // not replaced
+  WriteSetting("a", "c");
+  EXPECT_EQ("[STANDARD]\r\na=c\r\n\r\n", Saved());
+  EXPECT_NE(first, inode());
+}
+
 TEST_F(SettingsTest, CutsTextsToTheirLengths) {
   Open(nullptr);
   SelectSection(std::string(70, 's'));
