@@ -38,9 +38,15 @@ echo
 echo "Conversion"
 read -r cp_t cp_m < <(measure cp "$list" "$data/out.cp")
 read -r cv_t cv_m < <(measure "$cli" convert "$list" "$data/out.txt" "$data/out.rdb")
+out_bytes=$(( $(stat -c %s "$data/out.txt") + $(stat -c %s "$data/out.rdb") ))
+# cp copies inside the kernel; writing the conversion's output from memory is the other floor.
+read -r wr_t wr_m < <(measure sh -c 'head -c "$0" /dev/zero > "$1"' "$out_bytes" "$data/out.zero")
 row "cp (the I/O floor)" "$cp_t" "$cp_m"
+row "head -c $(( out_bytes / 1048576 ))M /dev/zero > f (output floor)" "$wr_t" "$wr_m"
 row "duduved-cli convert" "$cv_t" "$cv_m"
+echo "  outputs / input size: $(ratio "$out_bytes" "$size")"
 echo "  convert time / cp time: $(ratio "$cv_t" "$cp_t")  (target: at most 3)"
+echo "  convert time / output floor: $(ratio "$cv_t" "$wr_t")"
 echo
 echo "Sort"
 read -r s1_t s1_m < <(measure env LC_ALL=C sort "$list" -o "$data/out.sort1")

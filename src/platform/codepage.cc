@@ -25,8 +25,6 @@ constexpr std::array<unsigned char, 256> MakeCp1252LowerTable() {
   return table;
 }
 
-constexpr std::array<unsigned char, 256> kCp1252Lower = MakeCp1252LowerTable();
-
 enum class CaseMap { kLower, kUpper };
 
 // Maps every well-formed code point of `text`; ASCII bytes by table, the rest through ICU.
@@ -73,6 +71,8 @@ char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 
 
 }  // namespace
 
+const std::array<unsigned char, 256> kCp1252Lower = MakeCp1252LowerTable();
+
 CodePage WordListCodePage() { return g_word_list_code_page; }
 
 void SetWordListCodePage(CodePage code_page) { g_word_list_code_page = code_page; }
@@ -102,8 +102,6 @@ void LowerInPlace(std::string& text, CodePage code_page) {
   }
   text = MapUtf8(text, CaseMap::kLower);
 }
-
-const unsigned char* Cp1252LowerTable() { return kCp1252Lower.data(); }
 
 void CharLowerBuffA(std::string& text) { LowerInPlace(text, g_word_list_code_page); }
 

@@ -4,6 +4,7 @@
 // program's own texts (settings, messages, file names) are always UTF-8.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,7 @@ bool ParseCodePage(std::string_view text, CodePage* code_page);
 void LowerInPlace(std::string& text, CodePage code_page);
 
 // The Windows-1252 lower-casing as a table of 256 bytes, for loops that copy and lower at once.
-const unsigned char* Cp1252LowerTable();
+extern const std::array<unsigned char, 256> kCp1252Lower;
 
 // The word-list lower-casing: LowerInPlace with WordListCodePage().
 void CharLowerBuffA(std::string& text);

@@ -11,18 +11,24 @@ namespace duduved {
 
 // `word` := the part of `line` before its first "/", lower-cased in `code_page`.
 inline void CleanWord(std::string_view line, CodePage code_page, std::string& word) {
-  const void* slash = std::memchr(line.data(), '/', line.size());
-  const size_t length = slash == nullptr
-                            ? line.size()
-                            : static_cast<size_t>(static_cast<const char*>(slash) - line.data());
   if (code_page == CodePage::kCp1252) {
-    static const unsigned char* const table = Cp1252LowerTable();
-    word.resize(length);
+    // One pass that copies, lower-cases and stops at the "/".
+    const unsigned char* table = kCp1252Lower.data();
+    const size_t size = line.size();
+    word.resize(size);
     const auto* in = reinterpret_cast<const unsigned char*>(line.data());
-    for (size_t i = 0; i < length; ++i) word[i] = static_cast<char>(table[in[i]]);
+    auto* out = reinterpret_cast<unsigned char*>(word.data());
+    size_t n = 0;
+    for (; n < size; ++n) {
+      const unsigned char c = in[n];
+      if (c == '/') break;
+      out[n] = table[c];
+    }
+    word.resize(n);
     return;
   }
-  word.assign(line.data(), length);
+  const size_t slash = line.find('/');
+  word.assign(line.substr(0, slash));
   LowerInPlace(word, code_page);
 }
 

@@ -128,7 +128,7 @@ size_t CountLines(const unsigned char* data, size_t begin, size_t end) {
 // Rewrites the chunk's lines into words and lists them in `chunk.index`.
 template <typename Offset>
 void CleanChunk(unsigned char* data, CodePage code_page, Chunk<Offset>& chunk) {
-  const unsigned char* lower = Cp1252LowerTable();
+  const unsigned char* lower = kCp1252Lower.data();
   size_t w = chunk.begin;
   size_t p = chunk.begin;
   std::string word;
