@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "net/id_component.h"
+
 namespace duduved {
 
-// Direction of a transfer as the FTP client reports it: its `TWorkMode` as a number (the client's
-// type lives in the network layer, below this module).
-inline constexpr int32_t kWorkModeRead = 0;   // a fetch
-inline constexpr int32_t kWorkModeWrite = 1;  // a store
+class TIdFTP;
 
 // Panel 1 texts of the transfer window's status bar.
 inline constexpr char kPanelReady[] = "Klar";
@@ -46,9 +45,13 @@ class TransferView {
   void IdFTP1Disconnected();
   // Another direction than read or write leaves the panel as it is. The expected total is not
   // used: the operations set the progress maximum themselves.
-  void IdFTP1WorkBegin(int32_t work_mode, int64_t work_count_max);
+  void IdFTP1WorkBegin(TWorkMode AWorkMode, int64_t AWorkCountMax);
   // The direction is not used.
-  void IdFTP1Work(int32_t work_mode, int64_t work_count);
+  void IdFTP1Work(TWorkMode AWorkMode, int64_t AWorkCount);
 };
+
+// Hands the client's OnConnected, OnDisconnected, OnWorkBegin and OnWork to the view's handlers.
+// The view must outlive the client's use of them.
+void ConnectTransferEvents(TIdFTP& client, TransferView& view);
 
 }  // namespace duduved

@@ -68,17 +68,17 @@ TEST_F(FtpFormTest, ClientEventsMoveTheBarAndThePanels) {
   ASSERT_TRUE(form_.SetProgressMax(1000));
   form_.IdFTP1Connected();
   EXPECT_EQ("Tilkoblet", Panel(1));
-  form_.IdFTP1WorkBegin(kWorkModeRead, 1000);
+  form_.IdFTP1WorkBegin(TWorkMode::kRead, 1000);
   EXPECT_EQ("Laster ned data", Panel(1));
-  form_.IdFTP1Work(kWorkModeRead, 400);
+  form_.IdFTP1Work(TWorkMode::kRead, 400);
   EXPECT_EQ(400, ui()->ProgressBar1->value());
   EXPECT_EQ("400", Panel(0));
-  form_.IdFTP1WorkBegin(kWorkModeWrite, 0);
+  form_.IdFTP1WorkBegin(TWorkMode::kWrite, 0);
   EXPECT_EQ("Laster opp data", Panel(1));
-  form_.IdFTP1WorkBegin(7, 0);
+  form_.IdFTP1WorkBegin(static_cast<TWorkMode>(7), 0);
   EXPECT_EQ("Laster opp data", Panel(1));
   // Beyond the maximum the bar keeps its place; the count still shows.
-  form_.IdFTP1Work(kWorkModeWrite, 1500);
+  form_.IdFTP1Work(TWorkMode::kWrite, 1500);
   EXPECT_EQ(400, ui()->ProgressBar1->value());
   EXPECT_EQ("1500", Panel(0));
   form_.IdFTP1Disconnected();
