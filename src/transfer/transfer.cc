@@ -68,7 +68,7 @@ int32_t LocalFileSize(const std::string& path) {
   return static_cast<int32_t>(size);
 }
 
-void SendFil(TIdFTP& client, TransferView& view, const std::string& path) {
+bool SendFil(TIdFTP& client, TransferView& view, const std::string& path) {
   LastFtpError = 0;
   view.ShowView();
   view.SetFileLabel(FileNamePart(path));
@@ -78,7 +78,7 @@ void SendFil(TIdFTP& client, TransferView& view, const std::string& path) {
   if (size < 0) {
     LogLine("FTP: Kan ikke finne filstørrelse, avbryter.");
     view.HideView();
-    return;
+    return false;
   }
   view.SetProgressMax(size);
 
@@ -91,9 +91,11 @@ void SendFil(TIdFTP& client, TransferView& view, const std::string& path) {
     LogLine("FTP: Feil nr. 502, kunne ikke koble til");
     LastFtpError = kFtpErrorSendConnect;
   }
+  bool stored = false;
   if (client.IsConnected()) {
     try {
       client.StoreFile(path, RemoteName(FtpSettings.folder, path), false);
+      stored = true;
     } catch (const std::exception&) {
       LogLine("FTP: Feil nr. 503, kunne ikke laste opp " + path);
       LastFtpError = kFtpErrorStore;
@@ -103,6 +105,7 @@ void SendFil(TIdFTP& client, TransferView& view, const std::string& path) {
   }
   view.HideView();
   WritePasswordBack(client);
+  return stored;
 }
 
 bool HentFil(TIdFTP& client, TransferView& view, const std::string& path) {

@@ -35,8 +35,9 @@ int32_t LocalFileSize(const std::string& path);
 // Sends the local file `path` to the server as RemoteName. Shows `view` at the start and hides it
 // at the end; every step is logged; LastFtpError tells the outcome (0, 502 or 503). Host, port,
 // passive mode, user and password come from FtpSettings after EnsureFtpSettings; the client's
-// password is written back to FtpSettings at the end.
-void SendFil(TIdFTP& client, TransferView& view, const std::string& path);
+// password is written back to FtpSettings at the end. Returns whether the server took the file
+// (a local file that cannot be opened ends the send early with LastFtpError still 0).
+bool SendFil(TIdFTP& client, TransferView& view, const std::string& path);
 
 // Fetches RemoteName into the temporary name beside `path` and, when that went well and gave a
 // non-empty file, puts it in place of `path`: the previous-name file is deleted, `path` becomes

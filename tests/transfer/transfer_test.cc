@@ -181,7 +181,7 @@ TEST_F(TransferTest, SendThenFetchRoundTripInBothModes) {
     FtpSettings.passive = passive;
     std::filesystem::remove(LogFileName);
 
-    SendFil(client_, view_, source);
+    EXPECT_TRUE(SendFil(client_, view_, source));
     EXPECT_EQ(0, LastFtpError);
     EXPECT_EQ(bytes, ReadFile(RootPath(name)));
     EXPECT_EQ((Lines{SendStart(source), Connecting(), "FTP: Kobler fra."}), Log());
@@ -255,7 +255,7 @@ TEST_F(TransferTest, SendOfAFileThatCannotBeOpenedMakesNoConnection) {
   std::filesystem::create_directory(LocalPath("mappe"));
   for (const std::string& path : {LocalPath("missing.txt"), LocalPath("mappe")}) {
     std::filesystem::remove(LogFileName);
-    SendFil(client_, view_, path);
+    EXPECT_FALSE(SendFil(client_, view_, path));
     EXPECT_EQ(0, LastFtpError);
     EXPECT_EQ((Lines{SendStart(path), "FTP: Kan ikke finne filstørrelse, avbryter."}), Log());
     EXPECT_FALSE(view_.visible);
@@ -275,7 +275,7 @@ TEST_F(TransferTest, SendFailuresToConnectOrLogIn) {
     UseServer(FtpTestServer::kUser, c.refused ? FtpTestServer::kPassword : "feil");
     if (c.refused) FtpSettings.port = RefusedPort();
     std::filesystem::remove(LogFileName);
-    SendFil(client_, view_, path);
+    EXPECT_FALSE(SendFil(client_, view_, path));
     EXPECT_EQ(502, LastFtpError);
     EXPECT_EQ((Lines{SendStart(path), Connecting(), "FTP: Feil nr. 502, kunne ikke koble til"}),
               Log());
@@ -289,7 +289,7 @@ TEST_F(TransferTest, FailedStoreIsReportedAndCleanedUp) {
   UseServer("anonymous", "visitorpw");
   const std::string path = LocalPath("ord.txt");
   WriteFile(path, "ord");
-  SendFil(client_, view_, path);
+  EXPECT_FALSE(SendFil(client_, view_, path));
   EXPECT_EQ(503, LastFtpError);
   EXPECT_EQ((Lines{SendStart(path), Connecting(), "FTP: Feil nr. 503, kunne ikke laste opp " + path,
                    "FTP: Kobler fra."}),
