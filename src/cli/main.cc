@@ -72,7 +72,7 @@ constexpr char kUsage[] =
     "  --host HOST        the server's host name or IPv4 address\n"
     "  --port N           its port (0 stands for 21)\n"
     "  --folder FOLDER    the folder on the server\n"
-    "  --user USER        the login name\n"
+    "  --user USER        the login name (like the switch, it also names the user in the log)\n"
     "  --password-stdin   the password is the first line of standard input\n"
     "  --passive          passive data connections (the server listens)\n"
     "  --active           active data connections (ftp-settings only; the default)\n"

@@ -28,8 +28,10 @@ std::string NameBeside(const std::string& path, const std::string& extension) {
   return name;
 }
 
-// Host, port, passive mode, user and password from FtpSettings; port 0 stands for 21.
-void HandSettingsToClient(TIdFTP& client) {
+// Host, port, passive mode, user and password from FtpSettings; port 0 stands for 21. The window
+// was shown before the stored settings were loaded, so its caption follows the host.
+void HandSettingsToClient(TIdFTP& client, TransferView& view) {
+  view.SetCaption(FtpSettings.host);
   client.SetHost(FtpSettings.host);
   client.SetPort(FtpSettings.port == 0 ? TIdFTP::kDefaultPort : FtpSettings.port);
   client.SetPassive(FtpSettings.passive);
@@ -83,7 +85,7 @@ bool SendFil(TIdFTP& client, TransferView& view, const std::string& path) {
   view.SetProgressMax(size);
 
   EnsureFtpSettings();
-  HandSettingsToClient(client);
+  HandSettingsToClient(client, view);
   LogLine("FTP: Kobler til " + client.Host() + " som bruker " + client.User());
   try {
     client.ConnectServer(true);
@@ -120,7 +122,7 @@ bool HentFil(TIdFTP& client, TransferView& view, const std::string& path) {
   const std::string remote_name = RemoteName(FtpSettings.folder, path);
   const std::string temporary_name = TemporaryName(path);
   const std::string previous_name = PreviousName(path);
-  HandSettingsToClient(client);
+  HandSettingsToClient(client, view);
   const std::string host = client.Host();
   const std::string user = client.User();
   LogLine("FTP: Kobler til " + host + " som bruker " + user);

@@ -28,6 +28,9 @@ class TransferView {
   // Shows the window (not modal); going from hidden to shown runs its FormShow.
   virtual void ShowView() = 0;
   virtual void HideView() = 0;
+  // The window caption, which FormShow takes from the host of FtpSettings; a view without one
+  // ignores it.
+  virtual void SetCaption(const std::string& /*text*/) {}
   // The file label (`ftpfil`), repainted at once.
   virtual void SetFileLabel(const std::string& text) = 0;
   // The progress range runs from 0; a maximum below 0 or beyond 32 bits is refused (false).

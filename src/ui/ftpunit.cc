@@ -51,6 +51,8 @@ void TFTPform::ShowView() { show(); }
 
 void TFTPform::HideView() { hide(); }
 
+void TFTPform::SetCaption(const std::string& text) { setWindowTitle(FromProgramText(text)); }
+
 void TFTPform::SetFileLabel(const std::string& text) {
   ui_->ftpfil->setText(FromProgramText(text));
   ui_->ftpfil->repaint();

@@ -36,6 +36,7 @@ class TFTPform : public QWidget, public TransferView {
 
   void ShowView() override;
   void HideView() override;
+  void SetCaption(const std::string& text) override;
   void SetFileLabel(const std::string& text) override;
   bool SetProgressMax(int64_t maximum) override;
   bool SetProgressPosition(int64_t position) override;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/fileutil.h"
 #include "support/ftp_server_fixture.h"
 #include "tests/ui/ui_test_env.h"
 #include "transfer/ftp_settings.h"
@@ -200,10 +201,18 @@ TEST_F(FtpFormTransferTest, TheWindowFollowsASendAndAFetch) {
 }
 
 TEST_F(FtpFormTransferTest, AFailedConnectLeavesTheWindowHidden) {
-  FtpSettings.password = "feil";
+  // Stored settings, loaded after the window was shown: the caption follows them.
+  SelectSection("SERVER-SETTING-FTP");
+  WriteSetting("server", "127.0.0.1");
+  WriteSettingInt("port", server_.Port());
+  WriteSetting("username", testing::FtpTestServer::kUser);
+  WriteSetting("password", ScramblePassword("feil"));
+  ResetSection();
+  FtpSettings = TFtpSettings{};
   uitest::WriteFile(home_ / "local/ord.dic", "ord");
   form_.SendFil(home_ / "local/ord.dic");
   EXPECT_EQ(502, LastFtpError);
+  EXPECT_EQ("127.0.0.1", form_.windowTitle());
   EXPECT_FALSE(form_.isVisible());
   EXPECT_EQ("ord.dic", ui()->ftpfil->text());
   EXPECT_EQ((std::vector<std::string>{"Tilkoblet", "Frakoblet"}), panels_);
