@@ -1,10 +1,11 @@
-// duduved-cli: the terminal front end over the word list engines.
+// duduved-cli: the terminal front end over the word list engines and the file transfer.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "cli/ftp_commands.h"
 #include "cli/progress.h"
 #include "frame/fileutil.h"
 #include "frame/folders.h"
@@ -43,6 +44,16 @@ constexpr char kUsage[] =
     "      Prints the path of the named folder (\"tmp\", \"log\", \"data/lindwave\" ...), "
     "creating\n"
     "      it when missing.\n"
+    "  send [FTP OPTIONS] PATH\n"
+    "      Sends the local file PATH to the FTP server, into the server's folder under PATH's\n"
+    "      file name. Every step is logged.\n"
+    "  fetch [FTP OPTIONS] PATH\n"
+    "      Fetches the file of PATH's name from the server's folder into PATH.tmp beside PATH,\n"
+    "      then puts it in place: the old PATH.old is deleted, PATH becomes PATH.old and the\n"
+    "      fetched file becomes PATH. An empty fetched file replaces nothing.\n"
+    "  ftp-settings [--name TEXT] [FTP OPTIONS] [--active]\n"
+    "      Stores the given fields in the settings section SERVER-SETTING-FTP (the password\n"
+    "      scrambled); with no option, prints the stored fields with the password hidden.\n"
     "\n"
     "Switches (before the command; the whole command line is scanned for them):\n"
     "  --debug          debug mode: the start and end of the run are logged\n"
@@ -57,8 +68,19 @@ constexpr char kUsage[] =
     "  --json         print the counters as one JSON object\n"
     "  --help         show this text\n"
     "\n"
+    "FTP options (for send and fetch they replace the stored settings for this run only):\n"
+    "  --host HOST        the server's host name or IPv4 address\n"
+    "  --port N           its port (0 stands for 21)\n"
+    "  --folder FOLDER    the folder on the server\n"
+    "  --user USER        the login name (like the switch, it also names the user in the log)\n"
+    "  --password-stdin   the password is the first line of standard input\n"
+    "  --passive          passive data connections (the server listens)\n"
+    "  --active           active data connections (ftp-settings only; the default)\n"
+    "\n"
     "Exit status: 0 when the run got to its end, 1 when it did not begin or a file error ended\n"
-    "it, 2 for bad usage.\n";
+    "it, 2 for bad usage. send and fetch end with 0 only when the file went across (and, for a\n"
+    "fetch, took the place of PATH); otherwise 1, with the error number and the last log line\n"
+    "on standard error.\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "duduved-cli: %s\nTry 'duduved-cli --help'.\n", message.c_str());
@@ -174,6 +196,9 @@ CommandFn FindCommand(const std::string& name) {
   if (name == "sort") return RunSort;
   if (name == "install") return RunInstall;
   if (name == "folder") return RunFolder;
+  if (name == "send") return RunSend;
+  if (name == "fetch") return RunFetch;
+  if (name == "ftp-settings") return RunFtpSettings;
   return nullptr;
 }
 

@@ -38,6 +38,7 @@ struct HeldLine {
 };
 
 bool g_holding = false;
+std::string g_last_message;
 std::vector<HeldLine> g_held;
 
 }  // namespace
@@ -89,6 +90,7 @@ std::string LogTimeStamp() {
 }
 
 int LogLine(const std::string& message) {
+  g_last_message = message;
   if (g_holding) {
     g_held.push_back({LogTimeStamp(), message});
     return 0;
@@ -119,7 +121,10 @@ void ClearLog() {
   if (const int code = file.Close()) throw EInOutError(code);
 }
 
+const std::string& LastLogMessage() { return g_last_message; }
+
 void ResetLogState() {
+  g_last_message.clear();
   g_holding = false;
   g_held.clear();
   LogFileName.clear();

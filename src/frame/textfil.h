@@ -35,6 +35,9 @@ std::string LogTimeStamp();
 // with "ERROR:" or "FEIL:" (errors) and "WARNING:" or "ADVARSEL:" (warnings). Never throws.
 int LogLine(const std::string& message);
 
+// The message of the last LogLine call of this process, written or not; empty before the first.
+const std::string& LastLogMessage();
+
 // Empties the log and writes one line saying so; resets ErrorCount. A failure to create the log
 // is shown in its box; a failure to close it raises EInOutError.
 void ClearLog();

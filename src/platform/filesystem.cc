@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/errors.h"
@@ -96,6 +97,24 @@ int ReplaceFileContents(const std::string& link_or_name, const std::string& byte
   }
   if (error != 0) ::unlink(temporary.c_str());
   return error;
+}
+
+int DeleteFile(const std::string& name) {
+  if (::unlink(name.c_str()) == 0) return 0;
+  return WindowsErrorFromErrno(errno);
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return WindowsErrorFromErrno(errno);
+  // The file system does not know the flag. A hard link cannot replace anything either.
+  if (::link(from.c_str(), to.c_str()) != 0) return WindowsErrorFromErrno(errno);
+  if (::unlink(from.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(to.c_str());
+    return WindowsErrorFromErrno(error);
+  }
+  return 0;
 }
 
 }  // namespace duduved

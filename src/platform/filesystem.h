@@ -1,5 +1,5 @@
-// Folders, the read-only attribute and whole-file reads and replacements: the file-system calls
-// of the settings store, the folder tree and start-up beyond the buffered File of file.h.
+// Folders, the read-only attribute, whole-file reads and replacements, file deletion and renames
+// that never replace: the file-system calls beyond the buffered File of file.h.
 // Failures are Windows error numbers (errors.h); nothing here throws or shows anything.
 #pragma once
 
@@ -28,5 +28,12 @@ int ReadWholeFile(const std::string& name, std::string* bytes);
 // old one's permission bits, and a symbolic link is kept (its target is replaced). Returns 0 or
 // the error number; on failure the old file is untouched.
 int ReplaceFileContents(const std::string& name, const std::string& bytes);
+
+// Deletes the file `name` (a folder is refused with 5). Returns 0 or the error number.
+int DeleteFile(const std::string& name);
+
+// Gives the file `from` the name `to`, which must not exist yet: an existing `to` (a file or a
+// folder) is never replaced and is refused with 80. Returns 0 or the error number.
+int RenameNoReplace(const std::string& from, const std::string& to);
 
 }  // namespace duduved

@@ -13,14 +13,29 @@ namespace {
 
 constexpr size_t kShortStringSize = 255;
 
+std::string Short(std::string text) {
+  if (text.size() > kShortStringSize) text.resize(kShortStringSize);
+  return text;
+}
+
 ServerSettingsHook& Hook() {
   static ServerSettingsHook hook;
   return hook;
 }
 
-std::string Short(std::string text) {
-  if (text.size() > kShortStringSize) text.resize(kShortStringSize);
-  return text;
+FtpSettingsOverride& Override() {
+  static FtpSettingsOverride override_values;
+  return override_values;
+}
+
+void ApplyOverride() {
+  const FtpSettingsOverride& o = Override();
+  if (o.host) FtpSettings.host = Short(*o.host);
+  if (o.folder) FtpSettings.folder = Short(*o.folder);
+  if (o.user_name) FtpSettings.user_name = Short(*o.user_name);
+  if (o.password) FtpSettings.password = Short(*o.password);
+  if (o.port) FtpSettings.port = *o.port;
+  if (o.passive) FtpSettings.passive = *o.passive;
 }
 
 }  // namespace
@@ -48,10 +63,21 @@ void LoadFtpSettings() {
   FtpSettings.password =
       Short(UnscramblePassword(StoredPasswordOfSetting(ReadSetting("password"))));
   FtpSettings.port = ReadSettingInt("port");
+  FtpSettings.passive = ReadSettingInt("passive") == 1;
   ResetSection();
 }
 
+bool HasStoredFtpServer() {
+  SelectSection(ServerSettingsSection(kFtpSettingsName));
+  const bool has_server = !ReadSetting("server").empty();
+  ResetSection();
+  return has_server;
+}
+
 void EnsureFtpSettings() {
+  // Stored settings win over the built-in ones; the host is never empty without them.
+  if (HasStoredFtpServer()) LoadFtpSettings();
+  ApplyOverride();
   if (FtpSettings.host.empty()) {
     WriteFtpDefaults();
     ShowServerSettings(kFtpSettingsCaption, kFtpSettingsName);
@@ -59,6 +85,10 @@ void EnsureFtpSettings() {
   }
   if (FtpSettings.user_name.empty()) FtpSettings.user_name = kDefaultFtpUser;
   if (FtpSettings.password.empty()) FtpSettings.password = kDefaultFtpPassword;
+}
+
+void SetFtpSettingsOverride(const FtpSettingsOverride& override_values) {
+  Override() = override_values;
 }
 
 ServerSettingsHook SetServerSettingsHook(ServerSettingsHook hook) {
@@ -74,6 +104,7 @@ void ShowServerSettings(const std::string& caption, const std::string& settings_
 void ResetFtpSettings() {
   FtpSettings = TFtpSettings{};
   Hook() = nullptr;
+  Override() = {};
 }
 
 }  // namespace duduved

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace duduved {
@@ -24,7 +25,19 @@ struct TFtpSettings {
   std::string folder;
   std::string user_name = kDefaultFtpUser;
   std::string password = kDefaultFtpPassword;  // in plain
-  int32_t port = kDefaultFtpPort;
+  int32_t port = kDefaultFtpPort;              // 0 stands for 21
+  bool passive = false;                        // passive data connections ("PASV")
+};
+
+// Values that replace the stored or built-in FTP settings for the transfers of one run (the
+// options of duduved-cli); an empty field leaves the setting as it is.
+struct FtpSettingsOverride {
+  std::optional<std::string> host;
+  std::optional<std::string> folder;
+  std::optional<std::string> user_name;
+  std::optional<std::string> password;
+  std::optional<int32_t> port;
+  std::optional<bool> passive;
 };
 
 // Process-wide, from program start to end; user-interface thread only.
@@ -35,11 +48,19 @@ std::string ServerSettingsSection(const std::string& settings_name);
 
 // Writes the default FTP server settings into "SERVER-SETTING-FTP", replacing what was there.
 void WriteFtpDefaults();
-// Fills FtpSettings from "SERVER-SETTING-FTP" (the display name is not read).
+// Fills FtpSettings from "SERVER-SETTING-FTP" (the display name is not read). The key "passive"
+// with the value 1 selects passive data connections; absent or any other value, active ones.
 void LoadFtpSettings();
-// Before a transfer: with an empty host, writes the defaults, lets the user edit them in the
-// server settings dialog and loads them; then fills an empty user name or password.
+// Before a transfer: loads "SERVER-SETTING-FTP" when it has a non-empty "server" (otherwise the
+// built-in values stay) and lays the run's override over it. With an empty host it then writes
+// the defaults, lets the user edit them in the server settings dialog and loads what the dialog
+// stored. Finally an empty user name becomes "anonymous" and an empty password "visitorpw".
 void EnsureFtpSettings();
+
+// Installs the override that EnsureFtpSettings applies from now on (an empty one: none).
+void SetFtpSettingsOverride(const FtpSettingsOverride& override_values);
+// Whether "SERVER-SETTING-FTP" names a server.
+bool HasStoredFtpServer();
 
 // Shows the server settings dialog modally for one settings set and returns when it has closed.
 // The desktop program installs the dialog; without a hook nothing is shown.
@@ -49,7 +70,7 @@ using ServerSettingsHook =
 ServerSettingsHook SetServerSettingsHook(ServerSettingsHook hook);
 void ShowServerSettings(const std::string& caption, const std::string& settings_name);
 
-// Back to the values at program start, without a hook (tests).
+// Back to the values at program start, without a hook or an override (tests).
 void ResetFtpSettings();
 
 }  // namespace duduved

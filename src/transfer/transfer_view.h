@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "net/id_component.h"
+
 namespace duduved {
 
-// Direction of a transfer as the FTP client reports it: its `TWorkMode` as a number (the client's
-// type lives in the network layer, below this module).
-inline constexpr int32_t kWorkModeRead = 0;   // a fetch
-inline constexpr int32_t kWorkModeWrite = 1;  // a store
+class TIdFTP;
 
 // Panel 1 texts of the transfer window's status bar.
 inline constexpr char kPanelReady[] = "Klar";
@@ -29,6 +28,9 @@ class TransferView {
   // Shows the window (not modal); going from hidden to shown runs its FormShow.
   virtual void ShowView() = 0;
   virtual void HideView() = 0;
+  // The window caption, which FormShow takes from the host of FtpSettings; a view without one
+  // ignores it.
+  virtual void SetCaption(const std::string& /*text*/) {}
   // The file label (`ftpfil`), repainted at once.
   virtual void SetFileLabel(const std::string& text) = 0;
   // The progress range runs from 0; a maximum below 0 or beyond 32 bits is refused (false).
@@ -46,9 +48,13 @@ class TransferView {
   void IdFTP1Disconnected();
   // Another direction than read or write leaves the panel as it is. The expected total is not
   // used: the operations set the progress maximum themselves.
-  void IdFTP1WorkBegin(int32_t work_mode, int64_t work_count_max);
+  void IdFTP1WorkBegin(TWorkMode AWorkMode, int64_t AWorkCountMax);
   // The direction is not used.
-  void IdFTP1Work(int32_t work_mode, int64_t work_count);
+  void IdFTP1Work(TWorkMode AWorkMode, int64_t AWorkCount);
 };
+
+// Hands the client's OnConnected, OnDisconnected, OnWorkBegin and OnWork to the view's handlers.
+// The view must outlive the client's use of them.
+void ConnectTransferEvents(TIdFTP& client, TransferView& view);
 
 }  // namespace duduved

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "transfer/ftp_settings.h"
+#include "transfer/transfer.h"
 #include "ui/forms.h"
 #include "ui/handler_guard.h"
 #include "ui/qt_text.h"
@@ -31,9 +32,14 @@ TFTPform::TFTPform(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::
   SetServerSettingsHook([](const std::string& caption, const std::string& settings_name) {
     if (ServerOppsettForm) ServerOppsettForm->ShowServerSettings(caption, settings_name);
   });
+  ConnectTransferEvents(IdFTP1, *this);
 }
 
 TFTPform::~TFTPform() = default;
+
+void TFTPform::SendFil(const std::string& path) { duduved::SendFil(IdFTP1, *this, path); }
+
+void TFTPform::HentFil(const std::string& path) { duduved::HentFil(IdFTP1, *this, path); }
 
 void TFTPform::FormShow() {
   setWindowTitle(FromProgramText(FtpSettings.host));
@@ -44,6 +50,8 @@ void TFTPform::FormShow() {
 void TFTPform::ShowView() { show(); }
 
 void TFTPform::HideView() { hide(); }
+
+void TFTPform::SetCaption(const std::string& text) { setWindowTitle(FromProgramText(text)); }
 
 void TFTPform::SetFileLabel(const std::string& text) {
   ui_->ftpfil->setText(FromProgramText(text));

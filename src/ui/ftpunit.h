@@ -4,7 +4,9 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
 
+#include "net/ftp.h"
 #include "transfer/transfer_view.h"
 
 namespace Ui {
@@ -19,15 +21,22 @@ class TFTPform : public QWidget, public TransferView {
  public:
   static constexpr int kStatusBarHeight = 19;
 
-  // Installs the hook through which the transfer module shows the server settings dialog.
+  // Installs the hook through which the transfer module shows the server settings dialog, and
+  // hands the client's events to the handlers.
   explicit TFTPform(QWidget* parent = nullptr);
   ~TFTPform() override;
+
+  // The window's two operations: the full local path to the server, or from it into place.
+  // The outcome is in the log and in LastFtpError.
+  void SendFil(const std::string& path);
+  void HentFil(const std::string& path);
 
   // Caption from the host of FtpSettings, file label emptied; each time the window is shown.
   void FormShow();
 
   void ShowView() override;
   void HideView() override;
+  void SetCaption(const std::string& text) override;
   void SetFileLabel(const std::string& text) override;
   bool SetProgressMax(int64_t maximum) override;
   bool SetProgressPosition(int64_t position) override;
@@ -37,6 +46,8 @@ class TFTPform : public QWidget, public TransferView {
   void RepaintNow() override;
 
   Ui::TFTPform* Form() const { return ui_.get(); }
+
+  TIdFTP IdFTP1;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,26 +1,19 @@
 // duduved-cli run as a whole process: arguments, output, exit status.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "support/process.h"
-#include "support/test_env.h"
+#include "cli/run_cli.h"
 
 namespace duduved {
 namespace {
 
 using testing::ReadFile;
+using testing::RunCli;
+using testing::RunResult;
 using testing::TempDir;
 using testing::WriteFile;
-
-using testing::RunResult;
-
-// Runs duduved-cli in `dir` with HOME and the data folders inside it.
-RunResult RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-  return testing::RunProcess(std::string(DUDUVED_BINARY_DIR) + "/src/cli/duduved-cli", args,
-                             dir.Path(), testing::TestEnvironment(dir.Path()));
-}
 
 TEST(CliTest, ConvertPrintsTheCountersAndDerivesTheOutputNames) {
   TempDir dir;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/file.h"
+#include "platform/filesystem.h"
 #include "platform/inout_error.h"
 #include "platform/message_sink.h"
 #include "support/test_env.h"
@@ -148,6 +150,32 @@ TEST(FileTest, OpenErrorsCarryWindowsNumbers) {
   EXPECT_EQ(5, file.Open(dir.Path(), File::Mode::kRead));
   EXPECT_EQ(2, file.Open("", File::Mode::kRead));
   EXPECT_EQ(103, file.Close());
+}
+
+TEST(FileSystemTest, RenameNeverReplacesAnExistingName) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "a", "new");
+  testing::WriteFile(dir / "b", "old");
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_EQ(80, RenameNoReplace(dir / "a", dir / "b"));
+  EXPECT_EQ(80, RenameNoReplace(dir / "a", dir / "folder"));
+  EXPECT_EQ("new", testing::ReadFile(dir / "a"));
+  EXPECT_EQ("old", testing::ReadFile(dir / "b"));
+  EXPECT_EQ(2, RenameNoReplace(dir / "missing", dir / "c"));
+  EXPECT_EQ(0, RenameNoReplace(dir / "a", dir / "c"));
+  EXPECT_FALSE(FileExists(dir / "a"));
+  EXPECT_EQ("new", testing::ReadFile(dir / "c"));
+}
+
+TEST(FileSystemTest, DeleteRemovesFilesOnly) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "a", "x");
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_EQ(0, DeleteFile(dir / "a"));
+  EXPECT_FALSE(FileExists(dir / "a"));
+  EXPECT_EQ(2, DeleteFile(dir / "a"));
+  EXPECT_EQ(5, DeleteFile(dir / "folder"));
+  EXPECT_TRUE(FolderExists(dir / "folder"));
 }
 
 TEST(FileTest, FullDiskIsCode101) {

@@ -137,6 +137,71 @@ TEST_F(FtpSettingsTest, EnsureWithoutAHostShowsTheDefaultsAndLoadsWhatTheUserLef
   EXPECT_EQ("STANDARD", CurrentSection);
 }
 
+TEST_F(FtpSettingsTest, EnsureUsesStoredSettingsThatNameAServer) {
+  int shown = 0;
+  SetServerSettingsHook([&](const std::string&, const std::string&) { ++shown; });
+  WriteFtp("server", "ftp.example.no");
+  WriteFtp("folder", "pub");
+  WriteFtp("username", "ola");
+  WriteFtp("password", ScramblePassword(""));
+  WriteFtp("port", "2121");
+  WriteFtp("passive", "1");
+  EnsureFtpSettings();
+  EXPECT_EQ(0, shown);
+  EXPECT_EQ("ftp.example.no", FtpSettings.host);
+  EXPECT_EQ("pub", FtpSettings.folder);
+  EXPECT_EQ("ola", FtpSettings.user_name);
+  EXPECT_EQ("visitorpw", FtpSettings.password);
+  EXPECT_EQ(2121, FtpSettings.port);
+  EXPECT_TRUE(FtpSettings.passive);
+  EXPECT_EQ("STANDARD", CurrentSection);
+}
+
+TEST_F(FtpSettingsTest, OnlyPassiveOneSelectsPassiveMode) {
+  const struct {
+    const char* value;
+    bool passive;
+  } cases[] = {{"1", true}, {"0", false}, {"", false}, {"2", false}, {"ja", false}};
+  for (const auto& c : cases) {
+    WriteFtp("passive", c.value);
+    LoadFtpSettings();
+    EXPECT_EQ(c.passive, FtpSettings.passive) << "passive=" << c.value;
+  }
+}
+
+TEST_F(FtpSettingsTest, EnsureLaysTheRunsOverrideOverTheStoredSettings) {
+  WriteFtp("server", "ftp.example.no");
+  WriteFtp("username", "ola");
+  FtpSettingsOverride override_values;
+  override_values.host = "127.0.0.1";
+  override_values.port = 2121;
+  override_values.passive = true;
+  SetFtpSettingsOverride(override_values);
+  EnsureFtpSettings();
+  EXPECT_EQ("127.0.0.1", FtpSettings.host);
+  EXPECT_EQ("ola", FtpSettings.user_name);
+  EXPECT_EQ(2121, FtpSettings.port);
+  EXPECT_TRUE(FtpSettings.passive);
+  // Nothing of the override reaches the store.
+  EXPECT_EQ((std::vector<std::string>{"server=ftp.example.no", "username=ola"}), FtpSectionLines());
+}
+
+TEST_F(FtpSettingsTest, AnOverriddenEmptyHostGoesThroughTheDialog) {
+  std::vector<std::string> calls;
+  SetServerSettingsHook([&](const std::string& caption, const std::string& name) {
+    calls.push_back(caption + "|" + name);
+  });
+  FtpSettingsOverride override_values;
+  override_values.host = "";
+  override_values.port = 2121;
+  SetFtpSettingsOverride(override_values);
+  EnsureFtpSettings();
+  EXPECT_EQ((std::vector<std::string>{"Oppsett FTP-server|FTP"}), calls);
+  // What the dialog stored wins: here the defaults, left as they were.
+  EXPECT_EQ("localhost", FtpSettings.host);
+  EXPECT_EQ(21, FtpSettings.port);
+}
+
 TEST_F(FtpSettingsTest, SectionNamesAreCutSoLongNamesShareASection) {
   const std::string a = std::string(48, 'n') + "-first";
   const std::string b = std::string(48, 'n') + "-second";

@@ -48,22 +48,22 @@ TEST(TransferViewTest, WorkBeginNamesTheDirection) {
     int mode;
     Calls calls;
   } cases[] = {
-      {kWorkModeRead, {"panel 1 Laster ned data", "repaint status"}},
-      {kWorkModeWrite, {"panel 1 Laster opp data", "repaint status"}},
+      {0, {"panel 1 Laster ned data", "repaint status"}},  // read: a fetch
+      {1, {"panel 1 Laster opp data", "repaint status"}},  // write: a store
       {2, {"repaint status"}},  // any other direction leaves the panel as it was
   };
   for (const auto& c : cases) {
     RecordingView view;
-    view.IdFTP1WorkBegin(c.mode, 12345);
+    view.IdFTP1WorkBegin(static_cast<TWorkMode>(c.mode), 12345);
     EXPECT_EQ(c.calls, view.calls) << "mode " << c.mode;
   }
 }
 
 TEST(TransferViewTest, WorkMovesTheBarAndCountsInPanelZero) {
   RecordingView view;
-  view.IdFTP1Work(kWorkModeWrite, 42);
+  view.IdFTP1Work(TWorkMode::kWrite, 42);
   // A refused position still repaints the bar and counts.
-  view.IdFTP1Work(kWorkModeRead, 5000000000);
+  view.IdFTP1Work(TWorkMode::kRead, 5000000000);
   EXPECT_EQ(
       (Calls{"position 42", "repaint progress", "panel 0 42", "repaint status",
              "position 5000000000", "repaint progress", "panel 0 5000000000", "repaint status"}),

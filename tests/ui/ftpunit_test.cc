@@ -6,9 +6,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "frame/fileutil.h"
+#include "support/ftp_server_fixture.h"
 #include "tests/ui/ui_test_env.h"
 #include "transfer/ftp_settings.h"
+#include "transfer/transfer.h"
 #include "ui/forms.h"
 #include "ui/serveroppsett.h"
 #include "ui/status_panels.h"
@@ -68,17 +75,17 @@ TEST_F(FtpFormTest, ClientEventsMoveTheBarAndThePanels) {
   ASSERT_TRUE(form_.SetProgressMax(1000));
   form_.IdFTP1Connected();
   EXPECT_EQ("Tilkoblet", Panel(1));
-  form_.IdFTP1WorkBegin(kWorkModeRead, 1000);
+  form_.IdFTP1WorkBegin(TWorkMode::kRead, 1000);
   EXPECT_EQ("Laster ned data", Panel(1));
-  form_.IdFTP1Work(kWorkModeRead, 400);
+  form_.IdFTP1Work(TWorkMode::kRead, 400);
   EXPECT_EQ(400, ui()->ProgressBar1->value());
   EXPECT_EQ("400", Panel(0));
-  form_.IdFTP1WorkBegin(kWorkModeWrite, 0);
+  form_.IdFTP1WorkBegin(TWorkMode::kWrite, 0);
   EXPECT_EQ("Laster opp data", Panel(1));
-  form_.IdFTP1WorkBegin(7, 0);
+  form_.IdFTP1WorkBegin(static_cast<TWorkMode>(7), 0);
   EXPECT_EQ("Laster opp data", Panel(1));
   // Beyond the maximum the bar keeps its place; the count still shows.
-  form_.IdFTP1Work(kWorkModeWrite, 1500);
+  form_.IdFTP1Work(TWorkMode::kWrite, 1500);
   EXPECT_EQ(400, ui()->ProgressBar1->value());
   EXPECT_EQ("1500", Panel(0));
   form_.IdFTP1Disconnected();
@@ -114,6 +121,101 @@ TEST_F(FtpFormTest, EnsureFtpSettingsShowsTheServerSettingsDialog) {
   EXPECT_EQ("localhost", host_shown);
   EXPECT_EQ("ftp.example.no", FtpSettings.host);
   EXPECT_EQ("visitorpw", FtpSettings.password);
+}
+
+// A real transfer through the window against the test FTP server.
+class FtpFormTransferTest : public FtpFormTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(home_ / "root");
+    std::filesystem::create_directory(home_ / "local");
+    ASSERT_EQ("", server_.Start(home_ / "root", home_ / "server.log"));
+    FtpSettings.host = "127.0.0.1";
+    FtpSettings.port = server_.Port();
+    FtpSettings.user_name = testing::FtpTestServer::kUser;
+    FtpSettings.password = testing::FtpTestServer::kPassword;
+    LogFileName = home_ / "duduved.log";
+    // What the window shows right after each client event, and every bar position.
+    Observe(form_.IdFTP1.OnConnected);
+    Observe(form_.IdFTP1.OnDisconnected);
+    auto begin = form_.IdFTP1.OnWorkBegin;
+    form_.IdFTP1.OnWorkBegin = [this, begin](TIdComponent* sender, TWorkMode mode, int64_t max) {
+      begin(sender, mode, max);
+      panels_.push_back(Panel(1));
+    };
+    QObject::connect(ui()->ProgressBar1, &QProgressBar::valueChanged,
+                     [this](int value) { positions_.push_back(value); });
+  }
+  void TearDown() override {
+    server_.Stop();
+    LogFileName.clear();
+  }
+
+  void Observe(TNotifyEvent& event) {
+    auto handler = event;
+    event = [this, handler](TIdComponent* sender) {
+      handler(sender);
+      panels_.push_back(Panel(1));
+    };
+  }
+
+  testing::FtpTestServer server_;
+  std::vector<std::string> panels_;
+  std::vector<int> positions_;
+};
+
+TEST_F(FtpFormTransferTest, TheWindowFollowsASendAndAFetch) {
+  const std::string bytes = testing::PatternBytes(300000);
+  const std::string source = home_ / "local/ord.dic";
+  uitest::WriteFile(source, bytes);
+  ASSERT_FALSE(form_.isVisible());
+
+  form_.SendFil(source);
+  EXPECT_EQ(0, LastFtpError);
+  EXPECT_EQ(bytes, uitest::ReadFile(home_ / "root/ord.dic"));
+  EXPECT_FALSE(form_.isVisible());
+  EXPECT_EQ("127.0.0.1", form_.windowTitle());
+  EXPECT_EQ("ord.dic", ui()->ftpfil->text());
+  EXPECT_EQ(300000, ui()->ProgressBar1->maximum());
+  EXPECT_EQ(300000, ui()->ProgressBar1->value());
+  EXPECT_EQ("300000", Panel(0));
+  EXPECT_EQ((std::vector<std::string>{"Tilkoblet", "Laster opp data", "Frakoblet"}), panels_);
+  // The bar moved forward step by step during the store.
+  ASSERT_GE(positions_.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(positions_.begin(), positions_.end()));
+  EXPECT_LT(positions_.front(), 300000);
+
+  panels_.clear();
+  positions_.clear();
+  std::filesystem::remove(source);
+  EXPECT_TRUE(std::filesystem::exists(home_ / "root/ord.dic"));
+  form_.HentFil(source);
+  EXPECT_EQ(0, LastFtpError);
+  EXPECT_EQ(bytes, uitest::ReadFile(source));
+  EXPECT_FALSE(form_.isVisible());
+  EXPECT_EQ(300000, ui()->ProgressBar1->value());
+  EXPECT_EQ("300000", Panel(0));
+  EXPECT_EQ((std::vector<std::string>{"Tilkoblet", "Laster ned data", "Frakoblet"}), panels_);
+  ASSERT_GE(positions_.size(), 2u);
+  EXPECT_EQ(0, positions_.front());  // reset at the start of the operation
+}
+
+TEST_F(FtpFormTransferTest, AFailedConnectLeavesTheWindowHidden) {
+  // Stored settings, loaded after the window was shown: the caption follows them.
+  SelectSection("SERVER-SETTING-FTP");
+  WriteSetting("server", "127.0.0.1");
+  WriteSettingInt("port", server_.Port());
+  WriteSetting("username", testing::FtpTestServer::kUser);
+  WriteSetting("password", ScramblePassword("feil"));
+  ResetSection();
+  FtpSettings = TFtpSettings{};
+  uitest::WriteFile(home_ / "local/ord.dic", "ord");
+  form_.SendFil(home_ / "local/ord.dic");
+  EXPECT_EQ(502, LastFtpError);
+  EXPECT_EQ("127.0.0.1", form_.windowTitle());
+  EXPECT_FALSE(form_.isVisible());
+  EXPECT_EQ("ord.dic", ui()->ftpfil->text());
+  EXPECT_EQ((std::vector<std::string>{"Tilkoblet", "Frakoblet"}), panels_);
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// duduved-cli's file transfer: "send" and "fetch" run the transfer operations with a view on the
+// terminal; "ftp-settings" stores or shows the FTP server settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace duduved {
+
+// Each takes the arguments after the command name and returns the exit status: 0 done, 1 failed
+// (the reason on standard error), 2 bad usage.
+int RunSend(const std::vector<std::string>& args);
+int RunFetch(const std::vector<std::string>& args);
+int RunFtpSettings(const std::vector<std::string>& args);
+
+}  // namespace duduved

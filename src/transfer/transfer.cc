@@ -1,0 +1,181 @@
+#include "transfer/transfer.h"
+
+#include <exception>
+#include <limits>
+
+#include "frame/fileutil.h"
+#include "frame/textfil.h"
+#include "net/ftp.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "transfer/ftp_settings.h"
+#include "transfer/transfer_view.h"
+
+namespace duduved {
+
+int32_t LastFtpError = 0;
+
+namespace {
+
+constexpr size_t kShortStringSize = 255;
+
+// A name beside `path` with another extension. Where that would be `path` itself (a file that
+// already has the extension), the extension is added instead, so the file never stands in for
+// its own temporary or previous version.
+std::string NameBeside(const std::string& path, const std::string& extension) {
+  std::string name = ReplaceExtension(path, extension);
+  if (name == path) name = path + "." + extension;
+  return name;
+}
+
+// Host, port, passive mode, user and password from FtpSettings; port 0 stands for 21. The window
+// was shown before the stored settings were loaded, so its caption follows the host.
+void HandSettingsToClient(TIdFTP& client, TransferView& view) {
+  view.SetCaption(FtpSettings.host);
+  client.SetHost(FtpSettings.host);
+  client.SetPort(FtpSettings.port == 0 ? TIdFTP::kDefaultPort : FtpSettings.port);
+  client.SetPassive(FtpSettings.passive);
+  client.SetUser(FtpSettings.user_name);
+  client.SetPassword(FtpSettings.password);
+}
+
+void WritePasswordBack(const TIdFTP& client) {
+  FtpSettings.password = client.Password().substr(0, kShortStringSize);
+}
+
+}  // namespace
+
+std::string RemoteName(const std::string& folder, const std::string& path) {
+  std::string name = folder;
+  if (!name.empty() && name.back() != '/') name += '/';
+  return name + FileNamePart(path);
+}
+
+std::string TemporaryName(const std::string& path) { return NameBeside(path, "tmp"); }
+
+std::string PreviousName(const std::string& path) { return NameBeside(path, "old"); }
+
+std::string FolderOfPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+int32_t LocalFileSize(const std::string& path) {
+  File file;
+  if (file.Open(path, File::Mode::kRead) != 0) return -1;
+  int error = 0;
+  const int64_t size = file.Size(&error);
+  file.Close();
+  if (size < 0 || size > std::numeric_limits<int32_t>::max()) return -1;
+  return static_cast<int32_t>(size);
+}
+
+bool SendFil(TIdFTP& client, TransferView& view, const std::string& path) {
+  LastFtpError = 0;
+  view.ShowView();
+  view.SetFileLabel(FileNamePart(path));
+  LogLine("FTP: Starter ny sesjon for opplasting av " + path);
+  view.SetProgressPosition(0);
+  const int32_t size = LocalFileSize(path);
+  if (size < 0) {
+    LogLine("FTP: Kan ikke finne filstørrelse, avbryter.");
+    view.HideView();
+    return false;
+  }
+  view.SetProgressMax(size);
+
+  EnsureFtpSettings();
+  HandSettingsToClient(client, view);
+  LogLine("FTP: Kobler til " + client.Host() + " som bruker " + client.User());
+  try {
+    client.ConnectServer(true);
+  } catch (const std::exception&) {
+    LogLine("FTP: Feil nr. 502, kunne ikke koble til");
+    LastFtpError = kFtpErrorSendConnect;
+  }
+  bool stored = false;
+  if (client.IsConnected()) {
+    try {
+      client.StoreFile(path, RemoteName(FtpSettings.folder, path), false);
+      stored = true;
+    } catch (const std::exception&) {
+      LogLine("FTP: Feil nr. 503, kunne ikke laste opp " + path);
+      LastFtpError = kFtpErrorStore;
+    }
+    client.CloseConnection();
+    LogLine("FTP: Kobler fra.");
+  }
+  view.HideView();
+  WritePasswordBack(client);
+  return stored;
+}
+
+bool HentFil(TIdFTP& client, TransferView& view, const std::string& path) {
+  LastFtpError = 0;
+  view.ShowView();
+  const std::string file_name = FileNamePart(path);
+  view.SetFileLabel(file_name);
+  LogLine("FTP: Starter ny sesjon for nedlasting av " + file_name + " til " + FolderOfPath(path));
+  view.SetProgressPosition(0);
+
+  EnsureFtpSettings();
+  const std::string remote_name = RemoteName(FtpSettings.folder, path);
+  const std::string temporary_name = TemporaryName(path);
+  const std::string previous_name = PreviousName(path);
+  HandSettingsToClient(client, view);
+  const std::string host = client.Host();
+  const std::string user = client.User();
+  LogLine("FTP: Kobler til " + host + " som bruker " + user);
+  view.RepaintNow();
+  try {
+    client.ConnectServer(true);
+    const int32_t remote_size = client.RemoteFileSize(remote_name);
+    if (remote_size == -1) {
+      LogLine("FTP: finner ikke filen " + remote_name + ", avbryter forbindelse");
+      client.CloseConnection();
+      LogLine("FTP: " + host + " frakoblet");
+      view.HideView();
+      return false;
+    }
+    view.SetProgressMax(remote_size);
+    LogLine("FTP: filstørrelse " + std::to_string(remote_size));
+  } catch (const std::exception&) {
+    LogLine("FTP: Feil nr. 501, kunne ikke koble til " + host + " med brukernavn " + user);
+    LastFtpError = kFtpErrorFetchConnect;
+  }
+  if (client.IsConnected()) {
+    LogLine("FTP: Tilkoblet, henter filen " + remote_name);
+    try {
+      client.FetchFile(remote_name, temporary_name, true);
+    } catch (const std::exception&) {
+      LogLine("FTP: Feil nr. 500, kan ikke laste ned filen " + path +
+              ". Sjekk at filen ikke er i bruk.");
+      LastFtpError = kFtpErrorFetch;
+    }
+    client.CloseConnection();
+    LogLine("FTP: Kobler fra.");
+  }
+  view.HideView();
+
+  bool replaced = false;
+  // An empty file is never taken for the local one. Each step is tried whatever the one before
+  // gave; as no rename replaces an existing file, a failed step leaves every version in place.
+  if (LastFtpError == 0 && FileSizeBytes(temporary_name) > 0) {
+    if (DeleteFile(previous_name) == 0) {
+      LogLine("FTP: slettet midlertidig fil: " + previous_name);
+    }
+    if (RenameNoReplace(path, previous_name) == 0) {
+      LogLine("FTP: endret navn på " + path + " til " + previous_name);
+    }
+    if (RenameNoReplace(temporary_name, path) == 0) {
+      LogLine("FTP: endret navn på " + temporary_name + " til " + path);
+      replaced = true;
+    }
+  }
+  WritePasswordBack(client);
+  return replaced;
+}
+
+void ResetTransferState() { LastFtpError = 0; }
+
+}  // namespace duduved
