@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/startup.h"
+#include "platform/environment.h"
 #include "platform/message_sink.h"
 #include "ui/forms.h"
 #include "ui/qt_message_sink.h"
@@ -21,6 +22,7 @@ struct PendingBox {
 };
 
 int Main(int argc, char** argv) {
+  SetApplicationTitle(ApplicationTitleFor(ExecutablePath()));
   // Boxes raised before Qt can show them wait until it can.
   std::vector<PendingBox> pending;
   SetMessageSink({[&](const std::string& title, const std::string& text) {

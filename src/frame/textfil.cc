@@ -117,8 +117,8 @@ void ClearLog() {
   TextFile file(512);
   OpenForRewrite(file, LogFileName);
   WriteToTextFile(file, LogTimeStamp() + " LOGGFIL TØMT (TextFile.ClearLog).");
-  ErrorCount = 0;
   if (const int code = file.Close()) throw EInOutError(code);
+  ErrorCount = 0;
 }
 
 const std::string& LastLogMessage() { return g_last_message; }

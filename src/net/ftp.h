@@ -3,6 +3,7 @@
 // passive ("PASV"). Every operation blocks until done and reports failure by an exception.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,10 +60,10 @@ class TIdFTP : public TIdTCPClient {
   TIdTCPConnection* DataConnection() const { return data_connection_.get(); }
   // Milliseconds without any data (or room to send) on a data connection.
   int DataTimeout() const { return data_timeout_; }
-  void SetDataTimeout(int ms) { data_timeout_ = ms; }
+  void SetDataTimeout(int ms) { data_timeout_ = std::max(ms, 0); }
   // Milliseconds the active mode waits for the server's data connection.
   int AcceptTimeout() const { return accept_timeout_; }
-  void SetAcceptTimeout(int ms) { accept_timeout_ = ms; }
+  void SetAcceptTimeout(int ms) { accept_timeout_ = std::max(ms, 0); }
 
  private:
   void TransferActive(const std::string& command, Stream& stream, bool store);

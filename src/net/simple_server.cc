@@ -69,7 +69,7 @@ bool TIdSimpleServer::AcceptConnection() {
     while (!abort_requested_ && !accepted) {
       auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) throw EIdSocketError(kErrorTimedOut);
+      if (left < 0) throw EIdSocketError(kErrorTimedOut);  // a bound of 0 still looks once
       int ready =
           api.WaitReadable(listen_socket_, static_cast<int>(std::min<int64_t>(left, slice)));
       if (ready < 0) throw EIdSocketError(api.LastError());

@@ -2,6 +2,7 @@
 // connection. The wait for that connection is bounded by AcceptTimeout.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -38,7 +39,7 @@ class TIdSimpleServer : public TIdTCPConnection {
   int AcceptPollInterval() const { return accept_poll_interval_; }
   void SetAcceptPollInterval(int ms) { accept_poll_interval_ = ms; }
   int AcceptTimeout() const { return accept_timeout_; }
-  void SetAcceptTimeout(int ms) { accept_timeout_ = ms; }
+  void SetAcceptTimeout(int ms) { accept_timeout_ = std::max(ms, 0); }
   // Dotted address the connection must come from; empty: any.
   const std::string& AcceptFrom() const { return accept_from_; }
   void SetAcceptFrom(const std::string& ip) { accept_from_ = ip; }

@@ -86,6 +86,7 @@ void FileStream::Write(const char* data, size_t count) {
       int code = errno == ENOSPC ? kErrorDiskFull : WindowsErrorFromErrno(errno);
       throw EInOutError(code);
     }
+    if (r == 0) throw EInOutError(kErrorDiskFull);  // nothing written: it would never end
     done += static_cast<size_t>(r);
     position_ += r;
   }

@@ -1,6 +1,7 @@
 // A TCP connection that connects to a host and port, and the SOCKS settings it carries.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "net/tcp_connection.h"
@@ -42,7 +43,7 @@ class TIdTCPClient : public TIdTCPConnection {
   void SetSocksInfo(const TSocksInfo& info) { socks_info_ = info; }
   // Milliseconds the connect may last.
   int ConnectTimeout() const { return connect_timeout_; }
-  void SetConnectTimeout(int ms) { connect_timeout_ = ms; }
+  void SetConnectTimeout(int ms) { connect_timeout_ = std::max(ms, 0); }
 
   TNotifyEvent OnConnected;
 

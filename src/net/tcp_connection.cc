@@ -128,13 +128,15 @@ int64_t TIdTCPConnection::ReceiveOnce(char* target, size_t size, bool raise, int
   SocketApi& api = Sockets();
   char* into = target != nullptr ? target : receive_chunk_.data();
   size_t ask = target != nullptr ? size : std::min(size, receive_chunk_.size());
-  const int wait_ms = timeout_ms == kBoundedWait ? read_timeout_ : timeout_ms;
+  // No wait is without a bound: any negative time-out means the connection's own.
+  const bool bounded = timeout_ms < 0;
+  const int wait_ms = bounded ? read_timeout_ : timeout_ms;
   int64_t count = 0;
   for (;;) {
     int ready = api.WaitReadable(binding_.socket, wait_ms);
     if (ready < 0) CheckSocketResult(0);
     if (ready == 0) {
-      if (timeout_ms == kBoundedWait) throw EIdSocketError(kErrorTimedOut);
+      if (bounded) throw EIdSocketError(kErrorTimedOut);
       return 0;
     }
     count = api.Recv(binding_.socket, into, ask);

@@ -3,6 +3,7 @@
 // the connection's time-outs; a wait that runs out raises EIdSocketError 10060.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,7 +49,8 @@ class TIdTCPConnection : public TIdComponent {
 
   // The bytes before `terminator` (empty: LF, and one CR before it is dropped). With a timeout of
   // 0 or more, a wait that runs out sets LineTimedOut and gives an empty text; with kBoundedWait
-  // it raises 10060. A line longer than kMaxLineLength raises EIdProtocolReplyError.
+  // (or any negative value) the wait is ReadTimeout and running out raises 10060. A line longer
+  // than kMaxLineLength raises EIdProtocolReplyError.
   std::string ReadLine(const std::string& terminator = "", int timeout_ms = kBoundedWait);
   // The next line that is not blank, trimmed.
   std::string ReadNonEmptyLine();
@@ -84,10 +86,10 @@ class TIdTCPConnection : public TIdComponent {
   void SetSendBufferSize(int size);
   // Milliseconds one wait for incoming bytes (a reply line, a block of a stream) may last.
   int ReadTimeout() const { return read_timeout_; }
-  void SetReadTimeout(int ms) { read_timeout_ = ms; }
+  void SetReadTimeout(int ms) { read_timeout_ = std::max(ms, 0); }  // no unbounded wait
   // Milliseconds one wait for room to send may last.
   int WriteTimeout() const { return write_timeout_; }
-  void SetWriteTimeout(int ms) { write_timeout_ = ms; }
+  void SetWriteTimeout(int ms) { write_timeout_ = std::max(ms, 0); }
 
   TNotifyEvent OnDisconnected;
 

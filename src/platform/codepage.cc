@@ -108,7 +108,6 @@ void CharLowerBuffA(std::string& text) { LowerInPlace(text, g_word_list_code_pag
 std::string UpperProgramText(std::string_view text) { return MapUtf8(text, CaseMap::kUpper); }
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  // Fast path: equal bytes, or pure-ASCII texts of different length.
   if (a == b) return true;
   return UpperProgramText(a) == UpperProgramText(b);
 }

@@ -69,6 +69,19 @@ int ReadWholeFile(const std::string& name, std::string* bytes) {
   return file.Close();
 }
 
+namespace {
+
+int RewriteInPlace(const std::string& name, const std::string& bytes) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return WindowsErrorFromErrno(errno);
+  int error = WriteAllTo(fd, bytes);
+  if (error == 0 && ::fsync(fd) != 0) error = WindowsErrorFromErrno(errno);
+  if (::close(fd) != 0 && error == 0) error = WindowsErrorFromErrno(errno);
+  return error;
+}
+
+}  // namespace
+
 int ReplaceFileContents(const std::string& link_or_name, const std::string& bytes) {
   // A symbolic link stays in place; the file it points to is replaced.
   std::string name = link_or_name;
@@ -85,6 +98,11 @@ int ReplaceFileContents(const std::string& link_or_name, const std::string& byte
   if (exists && IsReadOnlyFile(name)) return WindowsErrorFromErrno(EACCES);
   const std::string temporary = name + "." + std::to_string(::getpid()) + ".tmp";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A writable file in a folder we may not write to: no file can go beside it, so it is
+    // rewritten where it stands.
+    return RewriteInPlace(name, bytes);
+  }
   if (fd < 0) return WindowsErrorFromErrno(errno);
   int error = WriteAllTo(fd, bytes);
   if (error == 0 && exists && ::fchmod(fd, old.st_mode & 07777) != 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -105,6 +106,8 @@ void ReadWholeList(File& input, Arena& arena, const ProgressFn& on_progress) {
     pos = at + 1;
   }
   arena.size = end;
+  // What follows the end of the input is never used; spilled words go right behind it.
+  arena.bytes.resize(end + 1);
 }
 
 // One part of the list, ending after a line end (or at the end of the input).
@@ -186,12 +189,29 @@ void CleanChunk(unsigned char* data, CodePage code_page, Chunk<Offset>& chunk) {
 }
 
 // Runs `work(i)` for i in [0, n), the first on the calling thread and each other on its own.
+// Every worker is waited for; the first error of any of them is raised afterwards.
 template <typename Work>
 void RunInParallel(size_t n, const Work& work) {
+  std::vector<std::exception_ptr> errors(n);
+  const auto guarded = [&](size_t i) {
+    try {
+      work(i);
+    } catch (...) {
+      errors[i] = std::current_exception();
+    }
+  };
   std::vector<std::thread> threads;
-  for (size_t i = 1; i < n; ++i) threads.emplace_back([&work, i] { work(i); });
-  work(0);
+  try {
+    for (size_t i = 1; i < n; ++i) threads.emplace_back(guarded, i);
+  } catch (...) {
+    // No thread for the rest: they run here, one after the other.
+    for (size_t i = threads.size() + 1; i < n; ++i) guarded(i);
+  }
+  guarded(0);
   for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
 }
 
 size_t WorkerCount(size_t bytes) {
@@ -333,8 +353,6 @@ class RadixSorter {
   const unsigned char* arena_;
 };
 
-// Sorts the index: the first byte that tells the words apart splits them into buckets, and the
-// buckets are shared out between the workers, the largest first to the least loaded.
 // Sorts the index. With two workers, the first byte that tells the words apart splits them into
 // buckets, each worker distributing half of the words; then the buckets are shared out, the
 // largest first to the least loaded worker.

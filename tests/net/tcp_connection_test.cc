@@ -74,12 +74,15 @@ TEST_F(ConnectionTest, ReadLineWaitsNoLongerThanItsBound) {
   EXPECT_EQ("no end", client_.InputBuffer());
 
   client_.SetReadTimeout(50);
-  try {
-    client_.ReadLine();
-    FAIL() << "no exception";
-  } catch (const EIdSocketError& e) {
-    EXPECT_EQ(10060, e.SocketErrorCode());
-    EXPECT_STREQ("Socket Error # 10060\r\nConnection timed out.", e.what());
+  // Without a time-out of its own, and with a negative one, the connection's bound holds.
+  for (const int timeout : {TIdTCPConnection::kBoundedWait, -1}) {
+    try {
+      client_.ReadLine("", timeout);
+      FAIL() << "no exception for " << timeout;
+    } catch (const EIdSocketError& e) {
+      EXPECT_EQ(10060, e.SocketErrorCode());
+      EXPECT_STREQ("Socket Error # 10060\r\nConnection timed out.", e.what());
+    }
   }
   EXPECT_TRUE(client_.IsConnected());
 }

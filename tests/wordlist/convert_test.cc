@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,12 @@ std::string Record(const std::string& word, const std::string& rest, uint32_t nu
   r.resize(40, '\0');
   for (int i = 0; i < 4; ++i) r.push_back(static_cast<char>((number >> (8 * i)) & 0xFF));
   return r;
+}
+
+// The number of files this process has open.
+size_t OpenFileCount() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                           std::filesystem::directory_iterator()));
 }
 
 // Each test runs as in a fresh process, in a folder of its own, with boxes recorded.
@@ -178,6 +186,7 @@ TEST_F(ConvertTest, OtherFileErrorsEndTheRunAsInOutErrors) {
       {"full disk under the record file", dir_ / "ord.txt", "/dev/full", 101, "Disk full"},
   };
   WriteFile(list_, "abc\nabd\n");
+  const size_t open_files = OpenFileCount();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
@@ -187,6 +196,7 @@ TEST_F(ConvertTest, OtherFileErrorsEndTheRunAsInOutErrors) {
       EXPECT_EQ(c.code, error.Code());
       EXPECT_EQ(c.message, error.what());
     }
+    EXPECT_EQ(open_files, OpenFileCount()) << "every file the run opened is closed";
   }
   EXPECT_TRUE(boxes_.message_boxes.empty());
 }
