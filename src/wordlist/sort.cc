@@ -33,8 +33,8 @@ void Check(int code) {
 // position of its length byte. With the length behind the word, a word is never longer than the
 // line it was made of, so the rewriting never overtakes the reading. A UTF-8 word that grows
 // when lower-cased and has no room goes to a spill area appended behind the list's bytes.
-// Leaves new elements uninitialised: the arena is filled by reading, so zeroing it first would
-// only cost time.
+// Leaves new elements uninitialised: the arena is filled by reading and the index arrays by the
+// work itself, so zeroing them first would only cost time.
 template <typename T>
 struct NoInitAllocator : std::allocator<T> {
   template <typename U>
@@ -128,10 +128,44 @@ size_t CountLines(const unsigned char* data, size_t begin, size_t end) {
   return lf + ((end > begin && data[end - 1] != '\n') ? 1 : 0);
 }
 
-// Rewrites the chunk's lines into words and lists them in `chunk.index`.
+// The Windows-1252 form in one pass over each entry, everything the loop needs kept in locals:
+// the bytes it writes may alias anything, so fields of `chunk` would be read again per byte.
 template <typename Offset>
-void CleanChunk(unsigned char* data, CodePage code_page, Chunk<Offset>& chunk) {
-  const unsigned char* lower = kCp1252Lower.data();
+void CleanChunkCp1252(unsigned char* data, Chunk<Offset>& chunk) {
+  const unsigned char* const lower = kCp1252Lower.data();
+  Offset* const index = chunk.index;
+  const size_t end = chunk.end;
+  size_t words = 0;
+  size_t output_bytes = 0;
+  size_t w = chunk.begin;
+  size_t p = chunk.begin;
+  while (p < end) {
+    // The entry, lower-cased and without its CRs, goes to w; reading stays ahead of writing.
+    size_t length = 0;
+    for (; p < end; ++p) {
+      const unsigned char c = data[p];
+      if (c == '\n' || c == '/') break;
+      if (c != '\r' && length < kSortWordCapacity) data[w + length++] = lower[c];
+    }
+    if (p < end && data[p] == '/') {
+      const void* lf = std::memchr(data + p, '\n', end - p);
+      p = lf != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(lf) - data) : end;
+    }
+    ++p;  // past the line end
+    if (length > 0) {
+      data[w + length] = static_cast<unsigned char>(length);
+      index[words++] = static_cast<Offset>(w + length);
+      output_bytes += length + 2;
+      w += length + 1;
+    }
+  }
+  chunk.words = words;
+  chunk.output_bytes = output_bytes;
+}
+
+// The UTF-8 form: a word may grow when lower-cased, and one without room goes to the spill area.
+template <typename Offset>
+void CleanChunkUtf8(unsigned char* data, Chunk<Offset>& chunk) {
   size_t w = chunk.begin;
   size_t p = chunk.begin;
   std::string word;
@@ -143,48 +177,38 @@ void CleanChunk(unsigned char* data, CodePage code_page, Chunk<Offset>& chunk) {
     const size_t entry_end =
         slash != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(slash) - data)
                          : line_end;
-    const bool has_cr = std::memchr(data + p, '\r', entry_end - p) != nullptr;
-    if (code_page == CodePage::kCp1252) {
-      size_t length = 0;
-      const size_t take = std::min(entry_end - p, kSortWordCapacity);
-      if (!has_cr) {
-        for (size_t i = 0; i < take; ++i) data[w + i] = lower[data[p + i]];
-        length = take;
-      } else {
-        for (size_t i = p; i < entry_end && length < kSortWordCapacity; ++i) {
-          if (data[i] != '\r') data[w + length++] = lower[data[i]];
-        }
-      }
-      if (length > 0) {
+    word.assign(reinterpret_cast<const char*>(data + p), entry_end - p);
+    word.erase(std::remove(word.begin(), word.end(), '\r'), word.end());
+    LowerInPlace(word, CodePage::kUtf8);
+    const size_t length = std::min(word.size(), kSortWordCapacity);
+    if (length > 0) {
+      chunk.output_bytes += length + 2;
+      // The last line of the list may use the one byte the arena has behind the list.
+      const size_t room_end = lf != nullptr ? next : chunk.end + 1;
+      if (w + length + 1 <= room_end) {
+        std::memcpy(data + w, word.data(), length);
         data[w + length] = static_cast<unsigned char>(length);
         chunk.index[chunk.words++] = static_cast<Offset>(w + length);
-        chunk.output_bytes += length + 2;
         w += length + 1;
-      }
-    } else {
-      word.assign(reinterpret_cast<const char*>(data + p), entry_end - p);
-      if (has_cr) word.erase(std::remove(word.begin(), word.end(), '\r'), word.end());
-      LowerInPlace(word, code_page);
-      const size_t length = std::min(word.size(), kSortWordCapacity);
-      chunk.output_bytes += length > 0 ? length + 2 : 0;
-      if (length > 0) {
-        // The last line of the list may use the one byte the arena has behind the list.
-        const size_t room_end = lf != nullptr ? next : chunk.end + 1;
-        if (w + length + 1 <= room_end) {
-          std::memcpy(data + w, word.data(), length);
-          data[w + length] = static_cast<unsigned char>(length);
-          chunk.index[chunk.words++] = static_cast<Offset>(w + length);
-          w += length + 1;
-        } else {
-          chunk.spill.insert(chunk.spill.end(), word.begin(),
-                             word.begin() + static_cast<ptrdiff_t>(length));
-          chunk.spill.push_back(static_cast<unsigned char>(length));
-          chunk.spilled.push_back(chunk.words);
-          chunk.index[chunk.words++] = static_cast<Offset>(chunk.spill.size() - 1);
-        }
+      } else {
+        chunk.spill.insert(chunk.spill.end(), word.begin(),
+                           word.begin() + static_cast<ptrdiff_t>(length));
+        chunk.spill.push_back(static_cast<unsigned char>(length));
+        chunk.spilled.push_back(chunk.words);
+        chunk.index[chunk.words++] = static_cast<Offset>(chunk.spill.size() - 1);
       }
     }
     p = next;
+  }
+}
+
+// Rewrites the chunk's lines into words and lists them in `chunk.index`.
+template <typename Offset>
+void CleanChunk(unsigned char* data, CodePage code_page, Chunk<Offset>& chunk) {
+  if (code_page == CodePage::kCp1252) {
+    CleanChunkCp1252(data, chunk);
+  } else {
+    CleanChunkUtf8(data, chunk);
   }
 }
 
@@ -219,9 +243,12 @@ size_t WorkerCount(size_t bytes) {
 }
 
 // The words of the list, in list order, and the size of the sorted output.
+template <typename T>
+using UninitVector = std::vector<T, NoInitAllocator<T>>;
+
 template <typename Offset>
 struct WordIndex {
-  std::vector<Offset> words;
+  UninitVector<Offset> words;
   int64_t output_bytes = 0;
 };
 
@@ -247,7 +274,7 @@ WordIndex<Offset> CleanAllLines(Arena& arena, CodePage code_page) {
   });
   size_t lines = 0;
   for (const auto& chunk : chunks) lines += chunk.lines;
-  std::vector<Offset> index(lines);
+  UninitVector<Offset> index(lines);
   size_t at = 0;
   for (auto& chunk : chunks) {
     chunk.index = index.data() + at;
@@ -357,16 +384,16 @@ class RadixSorter {
 // buckets, each worker distributing half of the words; then the buckets are shared out, the
 // largest first to the least loaded worker.
 template <typename Offset>
-void SortWordNodes(const Arena& arena, std::vector<Offset>& index) {
+void SortWordNodes(const Arena& arena, UninitVector<Offset>& index) {
   const size_t n = index.size();
   if (n < 2) return;
   const unsigned char* data = arena.bytes.data();
   const RadixSorter<Offset> sorter(data);
-  std::unique_ptr<Offset[]> scratch(new Offset[n]);
-  std::unique_ptr<uint16_t[]> keys(new uint16_t[n]);
+  UninitVector<Offset> scratch(n);
+  UninitVector<uint16_t> keys(n);
   Offset* words = index.data();
   if (WorkerCount(arena.size) == 1) {
-    sorter.Sort(words, scratch.get(), keys.get(), n, 0);
+    sorter.Sort(words, scratch.data(), keys.data(), n, 0);
     return;
   }
   constexpr size_t kWorkers = 2;
@@ -402,7 +429,8 @@ void SortWordNodes(const Arena& arena, std::vector<Offset>& index) {
     for (size_t i = half[w]; i < half[w + 1]; ++i) scratch[next[w][keys[i]]++] = words[i];
   });
   RunInParallel(kWorkers, [&](size_t w) {
-    std::memcpy(words + half[w], scratch.get() + half[w], (half[w + 1] - half[w]) * sizeof(Offset));
+    std::memcpy(words + half[w], scratch.data() + half[w],
+                (half[w + 1] - half[w]) * sizeof(Offset));
   });
 
   std::vector<size_t> buckets;
@@ -420,14 +448,14 @@ void SortWordNodes(const Arena& arena, std::vector<Offset>& index) {
   }
   RunInParallel(kWorkers, [&](size_t w) {
     for (size_t k : shares[w]) {
-      sorter.Sort(words + start[k], scratch.get() + start[k], keys.get() + start[k], total[k],
+      sorter.Sort(words + start[k], scratch.data() + start[k], keys.data() + start[k], total[k],
                   depth + 1);
     }
   });
 }
 
 template <typename Offset>
-void WriteSortList(const std::string& output, const Arena& arena, const std::vector<Offset>& index,
+void WriteSortList(const std::string& output, const Arena& arena, const UninitVector<Offset>& index,
                    int64_t output_bytes, const ProgressFn& on_progress) {
   File out(kIoBufferSize);
   Check(out.Open(output, File::Mode::kRewrite));
