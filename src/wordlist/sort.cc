@@ -17,7 +17,10 @@
 namespace duduved {
 namespace {
 
-constexpr size_t kIoBufferSize = 1 << 20;
+// The output is gathered in blocks that stay in the cache and goes out through a buffer of a few
+// blocks, which a writer thread hands to the system while the next one fills.
+constexpr size_t kBlockSize = size_t{64} << 10;
+constexpr size_t kOutputBufferSize = 4 * kBlockSize;
 // Lists smaller than this are read and sorted on one thread.
 constexpr size_t kParallelFrom = 1 << 20;
 constexpr unsigned char kCtrlZ = 0x1A;
@@ -457,11 +460,12 @@ void SortWordNodes(const Arena& arena, UninitVector<Offset>& index) {
 template <typename Offset>
 void WriteSortList(const std::string& output, const Arena& arena, const UninitVector<Offset>& index,
                    int64_t output_bytes, const ProgressFn& on_progress) {
-  File out(kIoBufferSize);
+  File out(kOutputBufferSize);
   Check(out.Open(output, File::Mode::kRewrite));
-  // Lines are gathered in a block of our own and handed to the file layer a block at a time.
+  out.WriteInBackground();  // the system copies one buffer while the next one fills
+  // Lines are gathered in a small block of our own and handed to the file layer a block at a time.
   std::vector<char> block;
-  block.reserve(kIoBufferSize + kSortWordCapacity + 2);
+  block.reserve(kBlockSize + kSortWordCapacity + 2);
   const unsigned char* data = arena.bytes.data();
   int64_t written = 0;
   for (size_t i = 0; i < index.size(); ++i) {
@@ -469,7 +473,7 @@ void WriteSortList(const std::string& output, const Arena& arena, const UninitVe
     block.insert(block.end(), word, word + LengthOf(data, index[i]));
     block.push_back('\r');
     block.push_back('\n');
-    if (block.size() >= kIoBufferSize) {
+    if (block.size() >= kBlockSize) {
       Check(out.Write(block.data(), block.size()));
       written += static_cast<int64_t>(block.size());
       block.clear();
