@@ -322,6 +322,24 @@ struct WordLess {
   }
 };
 
+// Fetches byte `depth` of every word into `keys` (0 for a word that ends before it, byte + 1
+// otherwise) and counts the words of each key. The words lie anywhere in the arena: each one is
+// asked for some way ahead, so the loop does not wait for memory word by word.
+template <typename Offset>
+void CountKeys(const unsigned char* arena, const Offset* words, uint16_t* keys, size_t n,
+               size_t depth, size_t* count) {
+  constexpr size_t kAhead = 16;
+  std::fill(count, count + 257, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(arena + words[i + kAhead]);
+    const size_t length = LengthOf(arena, words[i]);
+    const uint16_t key =
+        depth < length ? static_cast<uint16_t>(BytesOf(arena, words[i])[depth] + 1) : 0;
+    keys[i] = key;
+    ++count[key];
+  }
+}
+
 // Most-significant-byte radix sort. Byte `depth` of every word is fetched once into `keys`
 // (0 for a word that ends before it, byte + 1 otherwise), the words are distributed through
 // `scratch`, and each bucket is sorted on the next byte; small buckets go to a comparison sort.
@@ -357,15 +375,7 @@ class RadixSorter {
   // bucket. Bucket 0 holds the words that ended: they are equal and in their final place.
   bool Partition(Offset* words, Offset* scratch, uint16_t* keys, size_t n, size_t depth,
                  size_t* count, size_t* start) const {
-    std::fill(count, count + 257, 0);
-    for (size_t i = 0; i < n; ++i) {
-      const Offset word = words[i];
-      const size_t length = LengthOf(arena_, word);
-      const uint16_t key =
-          depth < length ? static_cast<uint16_t>(BytesOf(arena_, word)[depth] + 1) : 0;
-      keys[i] = key;
-      ++count[key];
-    }
+    CountKeys(arena_, words, keys, n, depth, count);
     if (count[keys[0]] == n) return false;
     size_t next[257];
     size_t sum = 0;
@@ -406,14 +416,8 @@ void SortWordNodes(const Arena& arena, UninitVector<Offset>& index) {
   size_t total[257];
   for (;; ++depth) {
     RunInParallel(kWorkers, [&](size_t w) {
-      std::fill(count[w], count[w] + 257, 0);
-      for (size_t i = half[w]; i < half[w + 1]; ++i) {
-        const size_t length = LengthOf(data, words[i]);
-        const uint16_t key =
-            depth < length ? static_cast<uint16_t>(BytesOf(data, words[i])[depth] + 1) : 0;
-        keys[i] = key;
-        ++count[w][key];
-      }
+      CountKeys(data, words + half[w], keys.data() + half[w], half[w + 1] - half[w], depth,
+                count[w]);
     });
     for (size_t k = 0; k < 257; ++k) total[k] = count[0][k] + count[1][k];
     if (total[keys[0]] < n) break;
@@ -469,6 +473,7 @@ void WriteSortList(const std::string& output, const Arena& arena, const UninitVe
   const unsigned char* data = arena.bytes.data();
   int64_t written = 0;
   for (size_t i = 0; i < index.size(); ++i) {
+    if (i + 16 < index.size()) __builtin_prefetch(data + index[i + 16]);  // as in CountKeys
     const unsigned char* word = BytesOf(data, index[i]);
     block.insert(block.end(), word, word + LengthOf(data, index[i]));
     block.push_back('\r');
