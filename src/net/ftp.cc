@@ -105,6 +105,7 @@ void TIdFTP::FetchFile(const std::string& remote_path, const std::string& local_
   if (!can_overwrite && FileExists(local_path)) throw EIdFTPFileAlreadyExists();
   FileStream file(local_path, FileStream::Mode::kCreate);
   FetchFile(remote_path, file);
+  file.Flush();  // a write that fails must fail the fetch, not the destructor
 }
 
 void TIdFTP::FetchFile(const std::string& remote_path, Stream& dest) {

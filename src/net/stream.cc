@@ -50,21 +50,30 @@ FileStream::FileStream(const std::string& path, Mode mode) {
 }
 
 FileStream::~FileStream() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  try {
+    Flush();
+  } catch (const EInOutError&) {
+    // Only an operation that failed already leaves bytes for the destructor.
+  }
+  ::close(fd_);
 }
 
 int64_t FileStream::Size() {
+  Flush();
   struct stat st;
   if (::fstat(fd_, &st) != 0) throw EInOutError(WindowsErrorFromErrno(errno));
   return st.st_size;
 }
 
 void FileStream::SetSize(int64_t size) {
+  Flush();
   if (::ftruncate(fd_, size) != 0) throw EInOutError(WindowsErrorFromErrno(errno));
   position_ = std::min(position_, size);
 }
 
 size_t FileStream::Read(char* buffer, size_t count) {
+  Flush();
   size_t done = 0;
   while (done < count) {
     ssize_t r = ::pread(fd_, buffer + done, count - done, position_);
@@ -78,9 +87,33 @@ size_t FileStream::Read(char* buffer, size_t count) {
 }
 
 void FileStream::Write(const char* data, size_t count) {
+  if (!pending_.empty() && position_ != pending_at_ + static_cast<int64_t>(pending_.size())) {
+    Flush();
+  }
+  if (pending_.empty()) {
+    pending_at_ = position_;
+    pending_.reserve(kWriteBehind + count);  // once: the buffer is kept between flushes
+  }
+  pending_.append(data, count);
+  position_ += static_cast<int64_t>(count);
+  if (pending_.size() >= kWriteBehind) Flush();
+}
+
+void FileStream::Flush() {
+  if (pending_.empty()) return;
+  try {
+    WriteAt(pending_.data(), pending_.size(), pending_at_);
+  } catch (const EInOutError&) {
+    pending_.clear();  // a failure is reported once
+    throw;
+  }
+  pending_.clear();
+}
+
+void FileStream::WriteAt(const char* data, size_t count, int64_t position) {
   size_t done = 0;
   while (done < count) {
-    ssize_t r = ::pwrite(fd_, data + done, count - done, position_);
+    ssize_t r = ::pwrite(fd_, data + done, count - done, position);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       int code = errno == ENOSPC ? kErrorDiskFull : WindowsErrorFromErrno(errno);
@@ -88,7 +121,7 @@ void FileStream::Write(const char* data, size_t count) {
     }
     if (r == 0) throw EInOutError(kErrorDiskFull);  // nothing written: it would never end
     done += static_cast<size_t>(r);
-    position_ += r;
+    position += r;
   }
 }
 

@@ -41,6 +41,9 @@ class MemoryStream : public Stream {
 };
 
 // A local file. Failures of reading and writing raise EInOutError with the Windows error number.
+// Writes are gathered and reach the file in large pieces: at the latest when the size is asked
+// for, the stream is read or cut, or Flush is called (the destructor writes what is left and
+// cannot report a failure).
 class FileStream : public Stream {
  public:
   enum class Mode {
@@ -58,10 +61,16 @@ class FileStream : public Stream {
   void SetPosition(int64_t position) override { position_ = position; }
   size_t Read(char* buffer, size_t count) override;
   void Write(const char* data, size_t count) override;
+  void Flush();
 
  private:
+  static constexpr size_t kWriteBehind = size_t{1} << 20;
+  void WriteAt(const char* data, size_t count, int64_t position);
+
   int fd_ = -1;
   int64_t position_ = 0;
+  std::string pending_;  // bytes not yet written, which belong at pending_at_
+  int64_t pending_at_ = 0;
 };
 
 }  // namespace duduved

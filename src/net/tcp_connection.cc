@@ -132,16 +132,20 @@ int64_t TIdTCPConnection::ReceiveOnce(char* target, size_t size, bool raise, int
   const bool bounded = timeout_ms < 0;
   const int wait_ms = bounded ? read_timeout_ : timeout_ms;
   int64_t count = 0;
-  for (;;) {
-    int ready = api.WaitReadable(binding_.socket, wait_ms);
-    if (ready < 0) CheckSocketResult(0);
-    if (ready == 0) {
-      if (bounded) throw EIdSocketError(kErrorTimedOut);
-      return 0;
+  // The receive is tried first and the wait comes only when nothing is there: in a bulk transfer
+  // data is nearly always waiting, and a readiness call per block would double the system calls.
+  for (bool try_first = true;; try_first = false) {
+    if (!try_first) {
+      int ready = api.WaitReadable(binding_.socket, wait_ms);
+      if (ready < 0) CheckSocketResult(0);
+      if (ready == 0) {
+        if (bounded) throw EIdSocketError(kErrorTimedOut);
+        return 0;
+      }
     }
     count = api.Recv(binding_.socket, into, ask);
     if (count >= 0) break;
-    if (api.LastError() == kErrorWouldBlock) continue;  // readiness without data: wait again
+    if (api.LastError() == kErrorWouldBlock) continue;  // nothing there yet: wait
     CheckSocketResult(kErrorClosed);
     count = 0;
     CloseConnection();
