@@ -39,7 +39,9 @@ int Main(int argc, char** argv) {
     started = false;
   }
 
-  QApplication app(argc, argv);
+  // Qt sees the program name only: the program's switches are its own five and nothing else.
+  int qt_argc = 1;
+  QApplication app(qt_argc, argv);
   InstallQtMessageSink();
   for (const PendingBox& box : pending) ShowQtBox(box.error_box, box.title, box.text);
   if (!started) return 1;

@@ -1,5 +1,8 @@
 #include "cli/ftp_commands.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -81,12 +84,29 @@ bool ParsePort(const std::string& text, int32_t* port) {
   return true;
 }
 
-// One line of standard input, without its line end.
-std::string ReadPasswordLine() {
-  std::string line;
-  std::getline(std::cin, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+// One line of standard input, without its line end; false when there is none. On a terminal the
+// typed password is not echoed.
+bool ReadPasswordLine(std::string* line) {
+  termios saved{};
+  const bool terminal = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::fprintf(stderr, "Password: ");
+  }
+  const bool got = static_cast<bool>(std::getline(std::cin, *line));
+  if (terminal) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fprintf(stderr, "\n");
+  }
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return got;
+}
+
+// A value that goes into a command line of the protocol or a line of the log.
+bool HoldsLineBreakOrNul(const std::string& text) {
+  return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
 // The options of the three commands; `settings_command` allows --name and --active. Returns an
@@ -99,7 +119,10 @@ std::string ParseFtpOptions(const std::vector<std::string>& args, bool settings_
     const bool takes_value = arg == "--host" || arg == "--port" || arg == "--folder" ||
                              arg == "--user" || (settings_command && arg == "--name");
     if (takes_value && i + 1 >= args.size()) return arg + " needs a value";
+    if (takes_value && HoldsLineBreakOrNul(args[i + 1])) return arg + " may not hold a line break";
     if (arg == "--host") {
+      // An empty host would bring back the built-in server and overwrite the stored one.
+      if (args[i + 1].empty()) return "--host needs a host name";
       out->values.host = args[++i];
     } else if (arg == "--port") {
       int32_t port = 0;
@@ -128,15 +151,21 @@ std::string ParseFtpOptions(const std::vector<std::string>& args, bool settings_
     }
   }
   // The password never stands on the command line, where others could read it.
-  if (read_password) out->values.password = ReadPasswordLine();
+  if (read_password) {
+    std::string password;
+    if (!ReadPasswordLine(&password)) return "--password-stdin found no line on standard input";
+    if (HoldsLineBreakOrNul(password)) return "the password may not hold a NUL byte";
+    out->values.password = password;
+  }
   return {};
 }
 
 // Where the desktop program would open the server settings dialog.
 void TellAboutDefaults(const std::string& /*caption*/, const std::string& /*settings_name*/) {
   std::fprintf(stderr,
-               "duduved-cli: no FTP server was given; the default FTP server settings were "
-               "written to [%s] of %s. 'duduved-cli ftp-settings' changes them.\n",
+               "duduved-cli: no FTP server was given; the default FTP server settings are used and "
+               "are stored in [%s] of %s when the run ends. 'duduved-cli ftp-settings' changes "
+               "them.\n",
                ServerSettingsSection(kFtpSettingsName).c_str(), SettingsFileName.c_str());
 }
 

@@ -55,7 +55,7 @@ constexpr char kUsage[] =
     "      Stores the given fields in the settings section SERVER-SETTING-FTP (the password\n"
     "      scrambled); with no option, prints the stored fields with the password hidden.\n"
     "\n"
-    "Switches (before the command; the whole command line is scanned for them):\n"
+    "Switches (before the command; a switch's value is examined as a switch too):\n"
     "  --debug          debug mode: the start and end of the run are logged\n"
     "  -install         debug mode, and the standard folder tree is created\n"
     "  -ip ADDRESS      the address shown in the login line of the log\n"
@@ -72,7 +72,7 @@ constexpr char kUsage[] =
     "  --host HOST        the server's host name or IPv4 address\n"
     "  --port N           its port (0 stands for 21)\n"
     "  --folder FOLDER    the folder on the server\n"
-    "  --user USER        the login name (like the switch, it also names the user in the log)\n"
+    "  --user USER        the login name\n"
     "  --password-stdin   the password is the first line of standard input\n"
     "  --passive          passive data connections (the server listens)\n"
     "  --active           active data connections (ftp-settings only; the default)\n"
@@ -238,9 +238,11 @@ int Main(int argc, char** argv) {
   const CommandFn run = FindCommand(command);
   if (run == nullptr) return UsageError("unknown command '" + command + "'");
 
-  // The switch scan sees the whole command line; "install" stands there as "-install".
-  std::vector<std::string> scanned = args;
-  if (command == "install") scanned[index] = "-install";
+  // The switch scan sees the switches before the command, so that no option or value of a
+  // command (an FTP --user, a file named -install) changes the start-up; "install" stands there
+  // as "-install".
+  std::vector<std::string> scanned(args.begin(), args.begin() + static_cast<ptrdiff_t>(index));
+  if (command == "install") scanned.push_back("-install");
   try {
     FrameStartup(scanned);
   } catch (const std::exception& error) {

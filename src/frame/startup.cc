@@ -117,9 +117,8 @@ void FrameStartup(const std::vector<std::string>& arguments) {
   if (StandardInt("ClearLogFileOnStartup") != 0) {
     try {
       ClearLog();
-    } catch (const EInOutError& error) {
-      // The failed create was shown in its box already; start-up goes on without a clean log.
-      ShowErrorBox(error.what());
+    } catch (const EInOutError&) {
+      // The log could not be created: its box has told so already, and start-up goes on.
     }
   }
   ReleaseHeldLogLines();
@@ -141,17 +140,21 @@ void FrameStartup(int argc, char** argv) {
 void FrameShutdown() {
   if (!g_started || g_shut_down) return;
   g_shut_down = true;
+  std::string save_error;
   if (SettingsOpen() && !ReadOnlyAtShutdown(SettingsFileName)) {
     try {
       SaveSettings();
     } catch (const ESettingsFileError& error) {
-      ShowErrorBox(error.what());
+      save_error = error.what();
+      ShowErrorBox(save_error);
     }
   }
   DiscardSettings();
   if (DebugMode) {
     if (ReadOnlyAtShutdown(SettingsFileName)) {
       LogLine("ADVARSEL: " + SettingsFileName + " er skrivebeskyttet og vil ikke bli lagret.");
+    } else if (!save_error.empty()) {
+      LogLine("FEIL: " + save_error);  // not "Oppdaterer": nothing was written
     } else {
       LogLine("Oppdaterer " + SettingsFileName);
     }

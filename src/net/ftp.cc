@@ -57,11 +57,11 @@ TIdFTP::TIdFTP() { SetPort(kDefaultPort); }
 TIdFTP::~TIdFTP() = default;
 
 void TIdFTP::ConnectServer(bool login) {
-  if (login) {
-    CheckCommandText(user_);
-    CheckCommandText(password_);
-  }
   try {
+    if (login) {  // refused like every other failure here: the connection is closed
+      CheckCommandText(user_);
+      CheckCommandText(password_);
+    }
     Connect();
     ReadReply({220});
     if (!login) return;

@@ -135,6 +135,10 @@ TEST_F(FtpCliTest, BadUsage) {
       {{"send", "--active", "a"}, "unknown option"},
       {{"fetch", "--name", "x", "a"}, "unknown option"},
       {{"ftp-settings", "extra"}, "takes options only"},
+      {{"send", "--user", "a\r\nDELE x", "a"}, "--user may not hold a line break"},
+      {{"ftp-settings", "--folder", "pub\n"}, "--folder may not hold a line break"},
+      // Standard input is empty here.
+      {{"send", "--password-stdin", "a"}, "--password-stdin found no line on standard input"},
   };
   for (const auto& c : cases) {
     const RunResult r = RunCli(home_, c.args);
@@ -143,16 +147,25 @@ TEST_F(FtpCliTest, BadUsage) {
   }
 }
 
-TEST_F(FtpCliTest, WithoutAHostTheDefaultsAreWrittenAndNamed) {
+// An empty host would bring back the built-in server and write its settings over the stored ones.
+TEST_F(FtpCliTest, AnEmptyHostIsRefusedAndTheStoredServerStays) {
+  ASSERT_EQ(0, RunCli(home_, {"ftp-settings", "--host", "ftp.example.no", "--user", "ola"}).status);
   WriteFile(home_ / "ord.txt", "ord");
   const RunResult r = RunCli(home_, {"send", "--host", "", "ord.txt"});
-  EXPECT_TRUE(Contains(r.err, "'duduved-cli ftp-settings' changes them")) << r.err;
-  EXPECT_TRUE(Contains(Settings(),
-                       "[SERVER-SETTING-FTP]\r\nname=Skelvaro FTP-server\r\n"
-                       "server=localhost\r\n"))
-      << Settings();
-  // The run goes on with the defaults just written.
-  EXPECT_TRUE(Contains(Log(), "FTP: Kobler til localhost som bruker anonymous")) << Log();
+  EXPECT_EQ(2, r.status);
+  EXPECT_TRUE(Contains(r.err, "--host needs a host name")) << r.err;
+  EXPECT_TRUE(Contains(Settings(), "server=ftp.example.no\r\n")) << Settings();
+  EXPECT_TRUE(Contains(Settings(), "username=ola\r\n")) << Settings();
+  EXPECT_FALSE(Contains(Settings(), "server=localhost")) << Settings();
+}
+
+// The FTP login name is an option of the command, not the start-up switch that names the user.
+TEST_F(FtpCliTest, TheLoginNameDoesNotNameTheUserOfTheLog) {
+  const RunResult r = RunCli(home_, {"--debug", "ftp-settings", "--user", "bob"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_TRUE(Contains(Log(), " BRUKER: ")) << Log();
+  EXPECT_FALSE(Contains(Log(), "BRUKER: BOB")) << Log();
+  EXPECT_TRUE(Contains(Settings(), "username=bob\r\n")) << Settings();
 }
 
 }  // namespace

@@ -147,8 +147,9 @@ TEST_F(StartupTest, ClearLogThatCannotCreateTheLogIsReportedAndStartupGoesOn) {
                 "/data\r\n");
   FrameStartup({});
   EXPECT_TRUE(SettingsOpen());
+  // The box of the failed create tells it; no second box for the same failure.
   EXPECT_FALSE(boxes_.message_boxes.empty());
-  EXPECT_EQ(1u, boxes_.error_boxes.size());
+  EXPECT_TRUE(boxes_.error_boxes.empty());
   FrameShutdown();
   EXPECT_NE(std::string::npos, ReadFile(home_ / "SKELVARO.INI").find("data_folder="));
 }
@@ -163,7 +164,10 @@ TEST_F(StartupTest, FailedSaveAtShutdownIsShownAndShutdownEnds) {
   EXPECT_EQ((std::vector<std::string>{"Duduved: Cannot create file " + settings_file + "."}),
             boxes_.error_boxes);
   EXPECT_EQ(std::string::npos, ReadFile(settings_file).find("changed"));
-  EXPECT_EQ("AVSLUTTER PROGRAM. 0 feilmeldinger og 0 advarsler", LogMessages().back());
+  const std::vector<std::string> messages = LogMessages();
+  ASSERT_LE(2u, messages.size());
+  EXPECT_EQ("FEIL: Cannot create file " + settings_file, messages[messages.size() - 2]);
+  EXPECT_EQ("AVSLUTTER PROGRAM. 1 feilmeldinger og 0 advarsler", messages.back());
 }
 
 TEST_F(StartupTest, MissingSettingsFileAtShutdownCountsAsReadOnly) {
