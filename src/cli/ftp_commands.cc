@@ -1,4 +1,5 @@
 #include "cli/ftp_commands.h"
+#include "cli/usage.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -23,15 +24,7 @@
 namespace duduved {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr int kMaxPort = 65535;
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "duduved-cli: %s\nTry 'duduved-cli --help'.\n", message.c_str());
-  return kExitUsage;
-}
 
 // The transfer window on a terminal: a progress line with the bytes moved, the rate and the
 // status panel's text, on standard error when it is a terminal.

@@ -7,6 +7,7 @@
 
 #include "cli/ftp_commands.h"
 #include "cli/progress.h"
+#include "cli/usage.h"
 #include "frame/fileutil.h"
 #include "frame/folders.h"
 #include "frame/startup.h"
@@ -18,10 +19,6 @@
 
 namespace duduved {
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
     "Usage: duduved-cli [SWITCHES] COMMAND [OPTIONS] ARGUMENTS\n"
@@ -81,11 +78,6 @@ constexpr char kUsage[] =
     "it, 2 for bad usage. send and fetch end with 0 only when the file went across (and, for a\n"
     "fetch, took the place of PATH); otherwise 1, with the error number and the last log line\n"
     "on standard error.\n";
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "duduved-cli: %s\nTry 'duduved-cli --help'.\n", message.c_str());
-  return kExitUsage;
-}
 
 struct CommandLine {
   bool json = false;

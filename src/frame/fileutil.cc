@@ -1,4 +1,5 @@
 #include "frame/fileutil.h"
+#include "frame/short_string.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +10,6 @@
 namespace duduved {
 namespace {
 
-constexpr size_t kShortStringSize = 255;
 constexpr char kEncodedMarker = '~';
 // Inner bytes an encoded value can carry: the marker and one more digit than bytes must fit.
 constexpr size_t kMaxEncodedInner = kShortStringSize - 2;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "frame/short_string.h"
 #include "frame/textfil.h"
 #include "platform/codepage.h"
 #include "platform/environment.h"
@@ -14,26 +15,26 @@ std::string IPOverride;
 
 namespace {
 
-constexpr size_t kMaxResult = 255;
 constexpr char kNoAddress[] = "0.0.0.0";
 
 std::string g_user_name;
 
-// A value of another kind than text reads as empty, so no lookup can end a start-up.
-std::string ReadTextOrEmpty(const RegistryKey& key, const std::string& name) {
+// A value cut to a short string; `otherwise` for a value of another kind than text, so no lookup
+// can end a start-up.
+std::string ReadTextOr(const RegistryKey& key, const std::string& name, const char* otherwise) {
   try {
-    return key.ReadText(name).substr(0, kMaxResult);
+    return CutShort(key.ReadText(name));
   } catch (const ERegistryReadError&) {
-    return {};
+    return otherwise;
   }
 }
 
+std::string ReadTextOrEmpty(const RegistryKey& key, const std::string& name) {
+  return ReadTextOr(key, name, "");
+}
+
 std::string ReadAddress(const RegistryKey& key, const std::string& name) {
-  try {
-    return key.ReadText(name).substr(0, kMaxResult);
-  } catch (const ERegistryReadError&) {
-    return kNoAddress;
-  }
+  return ReadTextOr(key, name, kNoAddress);
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ std::string UserName() {
 std::string LogonUserName() {
   const RegistryKey key(kLogonKey);
   if (key.IsOpen()) return ReadTextOrEmpty(key, "Username");
-  return UserNameVariable().substr(0, kMaxResult);
+  return CutShort(UserNameVariable());
 }
 
 std::string NodeName() { return ReadTextOrEmpty(RegistryKey(kComputerNameKey), "ComputerName"); }

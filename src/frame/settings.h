@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/short_string.h"
+
 namespace duduved {
 
 // A settings file that cannot be read ("Cannot open file " + path) or written
@@ -20,7 +22,7 @@ class ESettingsFileError : public std::runtime_error {
 };
 
 // Keys, values and results are cut to this many bytes; section names to kMaxSectionName.
-inline constexpr size_t kMaxSettingText = 255;
+inline constexpr size_t kMaxSettingText = kShortStringSize;
 inline constexpr size_t kMaxSectionName = 63;
 
 // The sections of one settings file, in file order, each with its lines in order. A line is

@@ -17,8 +17,7 @@ std::string TypeCommand(TIdFTPTransferType type) {
   return std::string("type ") + (type == ftBinary ? "I" : "A");
 }
 
-}  // namespace
-
+// The argument of the port command for an address and port: "10,0,0,7,4,0".
 std::string PortArgument(const std::string& ip, int port) {
   std::string text = ip;
   for (char& c : text) {
@@ -27,7 +26,9 @@ std::string PortArgument(const std::string& ip, int port) {
   return text + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
 }
 
-PassiveAddress ParsePassiveReply(const std::string& line) {
+// The port of a 227 reply line; a piece that is not a decimal integer raises EConvertError. The
+// address pieces are not followed: the data connection goes to the control connection's peer.
+int ParsePassivePort(const std::string& line) {
   std::string text = TrimText(line);
   size_t open = text.find('(');
   size_t close = text.find(')');
@@ -46,11 +47,10 @@ PassiveAddress ParsePassiveReply(const std::string& line) {
     start = comma + 1;
   }
   pieces.resize(std::max<size_t>(pieces.size(), 6));
-  PassiveAddress result;
-  result.ip = pieces[0] + "." + pieces[1] + "." + pieces[2] + "." + pieces[3];
-  result.port = StrToInt(pieces[4]) * 256 + StrToInt(pieces[5]);
-  return result;
+  return StrToInt(pieces[4]) * 256 + StrToInt(pieces[5]);
 }
+
+}  // namespace
 
 TIdFTP::TIdFTP() { SetPort(kDefaultPort); }
 
@@ -182,9 +182,9 @@ void TIdFTP::TransferActive(const std::string& command, Stream& stream, bool sto
 
 void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool store) {
   SendCommand("PASV", ReplyCodes{227});
-  // The address of the reply is read but not followed: the data go to the control
-  // connection's peer, so a server cannot send the client to a third host.
-  PassiveAddress address = ParsePassiveReply(ReplyLines().back());
+  // The address of the reply is not followed: the data go to the control connection's peer, so a
+  // server cannot send the client to a third host.
+  const int port = ParsePassivePort(ReplyLines().back());
   WriteLine(command);
   auto owned = std::make_unique<TIdTCPClient>();
   TIdTCPClient& data = *owned;
@@ -192,7 +192,7 @@ void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool st
   data.SetSocksInfo(SocksInfo());
   data.SetConnectTimeout(ConnectTimeout());
   data.SetHost(Binding().peer_ip);
-  data.SetPort(address.port);
+  data.SetPort(port);
   data_connection_ = std::move(owned);
   try {
     data.Connect();

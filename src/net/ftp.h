@@ -84,15 +84,4 @@ class TIdFTP : public TIdTCPClient {
   bool transfer_aborted_ = false;
 };
 
-// The argument of the port command for an address and port: "10,0,0,7,4,0".
-std::string PortArgument(const std::string& ip, int port);
-
-// The address and port of a 227 reply line; a piece that is not a decimal integer raises
-// EConvertError.
-struct PassiveAddress {
-  std::string ip;
-  int port = 0;
-};
-PassiveAddress ParsePassiveReply(const std::string& line);
-
 }  // namespace duduved

@@ -1,4 +1,5 @@
 #include "transfer/ftp_settings.h"
+#include "frame/short_string.h"
 
 #include <utility>
 
@@ -10,13 +11,6 @@ namespace duduved {
 TFtpSettings FtpSettings;
 
 namespace {
-
-constexpr size_t kShortStringSize = 255;
-
-std::string Short(std::string text) {
-  if (text.size() > kShortStringSize) text.resize(kShortStringSize);
-  return text;
-}
 
 ServerSettingsHook& Hook() {
   static ServerSettingsHook hook;
@@ -30,10 +24,10 @@ FtpSettingsOverride& Override() {
 
 void ApplyOverride() {
   const FtpSettingsOverride& o = Override();
-  if (o.host) FtpSettings.host = Short(*o.host);
-  if (o.folder) FtpSettings.folder = Short(*o.folder);
-  if (o.user_name) FtpSettings.user_name = Short(*o.user_name);
-  if (o.password) FtpSettings.password = Short(*o.password);
+  if (o.host) FtpSettings.host = CutShort(*o.host);
+  if (o.folder) FtpSettings.folder = CutShort(*o.folder);
+  if (o.user_name) FtpSettings.user_name = CutShort(*o.user_name);
+  if (o.password) FtpSettings.password = CutShort(*o.password);
   if (o.port) FtpSettings.port = *o.port;
   if (o.passive) FtpSettings.passive = *o.passive;
 }
@@ -57,11 +51,11 @@ void WriteFtpDefaults() {
 
 void LoadFtpSettings() {
   SelectSection(ServerSettingsSection(kFtpSettingsName));
-  FtpSettings.host = Short(ReadSetting("server"));
+  // What the store gives is a short string already.
+  FtpSettings.host = ReadSetting("server");
   FtpSettings.folder = ReadSetting("folder");
-  FtpSettings.user_name = Short(ReadSetting("username"));
-  FtpSettings.password =
-      Short(UnscramblePassword(StoredPasswordOfSetting(ReadSetting("password"))));
+  FtpSettings.user_name = ReadSetting("username");
+  FtpSettings.password = UnscramblePassword(StoredPasswordOfSetting(ReadSetting("password")));
   FtpSettings.port = ReadSettingInt("port");
   FtpSettings.passive = ReadSettingInt("passive") == 1;
   ResetSection();

@@ -1,4 +1,5 @@
 #include "transfer/transfer.h"
+#include "frame/short_string.h"
 
 #include <exception>
 #include <limits>
@@ -16,8 +17,6 @@ namespace duduved {
 int32_t LastFtpError = 0;
 
 namespace {
-
-constexpr size_t kShortStringSize = 255;
 
 // A name beside `path` with another extension. Where that would be `path` itself (a file that
 // already has the extension), the extension is added instead, so the file never stands in for
@@ -39,9 +38,7 @@ void HandSettingsToClient(TIdFTP& client, TransferView& view) {
   client.SetPassword(FtpSettings.password);
 }
 
-void WritePasswordBack(const TIdFTP& client) {
-  FtpSettings.password = client.Password().substr(0, kShortStringSize);
-}
+void WritePasswordBack(const TIdFTP& client) { FtpSettings.password = CutShort(client.Password()); }
 
 }  // namespace
 

@@ -17,9 +17,7 @@ namespace duduved {
 
 TFTPform::TFTPform(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFTPform>()) {
   ui_->setupUi(this);
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(kMinimizeOnlyWindow);
   setFont(DesignFont());
   setAttribute(Qt::WA_QuitOnClose, false);
   move(408, 424);

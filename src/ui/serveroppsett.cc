@@ -1,4 +1,5 @@
 #include "ui/serveroppsett.h"
+#include "frame/short_string.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -15,13 +16,7 @@
 namespace duduved {
 namespace {
 
-constexpr size_t kShortStringSize = 255;
-
-std::string EditText(const QLineEdit* edit) {
-  std::string text = ToProgramText(edit->text());
-  if (text.size() > kShortStringSize) text.resize(kShortStringSize);
-  return text;
-}
+std::string EditText(const QLineEdit* edit) { return CutShort(ToProgramText(edit->text())); }
 
 }  // namespace
 

@@ -43,9 +43,7 @@ void FitToText(QLabel* label) { label->resize(label->sizeHint().width(), label->
 TVreltform::TVreltform(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TVreltform>()), choose_file_(ChooseFileWithDialog) {
   ui_->setupUi(this);
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(kMinimizeOnlyWindow);
   setFixedSize(kClientWidth, kClientHeight);
   move(350, 202);
   setFont(DesignFont());
