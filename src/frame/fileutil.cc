@@ -1,10 +1,10 @@
 #include "frame/fileutil.h"
-#include "frame/short_string.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "frame/short_string.h"
 #include "platform/file.h"
 
 namespace duduved {

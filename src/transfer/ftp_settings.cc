@@ -1,10 +1,10 @@
 #include "transfer/ftp_settings.h"
-#include "frame/short_string.h"
 
 #include <utility>
 
 #include "frame/fileutil.h"
 #include "frame/settings.h"
+#include "frame/short_string.h"
 
 namespace duduved {
 

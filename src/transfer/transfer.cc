@@ -1,10 +1,10 @@
 #include "transfer/transfer.h"
-#include "frame/short_string.h"
 
 #include <exception>
 #include <limits>
 
 #include "frame/fileutil.h"
+#include "frame/short_string.h"
 #include "frame/textfil.h"
 #include "net/ftp.h"
 #include "platform/file.h"

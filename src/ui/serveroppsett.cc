@@ -1,5 +1,4 @@
 #include "ui/serveroppsett.h"
-#include "frame/short_string.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -7,6 +6,7 @@
 
 #include "frame/fileutil.h"
 #include "frame/settings.h"
+#include "frame/short_string.h"
 #include "transfer/ftp_settings.h"
 #include "ui/handler_guard.h"
 #include "ui/qt_text.h"
