@@ -179,6 +179,22 @@ int File::ReadInto(char* data, size_t capacity, size_t* got) {
   return 0;
 }
 
+int File::ReadAt(char* data, size_t capacity, int64_t offset, size_t* got) {
+  *got = 0;
+  if (fd_ < 0) return kErrorFileNotOpen;
+  while (*got < capacity) {
+    const ssize_t n =
+        ::pread(fd_, data + *got, capacity - *got, offset + static_cast<int64_t>(*got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return WindowsErrorFromErrno(errno);
+    }
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 int File::WriteSlow(const char* data, size_t n) {
   if (fd_ < 0) return kErrorFileNotOpen;
   if (const int error = SendBuffer()) return error;

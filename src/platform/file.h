@@ -42,6 +42,8 @@ class File {
   // Reads past the buffer straight into `data` until `capacity` bytes are there or the file
   // ends; *got tells how many. Returns 0 or the error number.
   int ReadInto(char* data, size_t capacity, size_t* got);
+  // The same from a given offset, without moving the file position; several may run at once.
+  int ReadAt(char* data, size_t capacity, int64_t offset, size_t* got);
   // Bytes read from the file so far, consumed or not.
   int64_t BytesRead() const { return bytes_read_; }
 

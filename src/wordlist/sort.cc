@@ -71,28 +71,71 @@ inline const unsigned char* BytesOf(const unsigned char* arena, Offset word) {
   return arena + word - arena[word];
 }
 
+// Runs `work(i)` for i in [0, n), the first on the calling thread and each other on its own.
+// Every worker is waited for; the first error of any of them is raised afterwards.
+template <typename Work>
+void RunInParallel(size_t n, const Work& work) {
+  std::vector<std::exception_ptr> errors(n);
+  const auto guarded = [&](size_t i) {
+    try {
+      work(i);
+    } catch (...) {
+      errors[i] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  try {
+    for (size_t i = 1; i < n; ++i) threads.emplace_back(guarded, i);
+  } catch (...) {
+    // No thread for the rest: they run here, one after the other.
+    for (size_t i = threads.size() + 1; i < n; ++i) guarded(i);
+  }
+  guarded(0);
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+}
+
+size_t WorkerCount(size_t bytes) {
+  return bytes >= kParallelFrom && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+}
+
 // Reads the whole word list into the arena and fixes the end of the input: the end of the file or
 // a Ctrl-Z at the start of a line.
 void ReadWholeList(File& input, Arena& arena, const ProgressFn& on_progress) {
-  const int64_t size = std::max<int64_t>(FileSize(input.Name()), 0);
+  const auto size = static_cast<size_t>(std::max<int64_t>(FileSize(input.Name()), 0));
   // One byte behind the list is kept free: the last word may need it (see CleanChunk).
-  arena.bytes.resize(static_cast<size_t>(size) + 1);
+  arena.bytes.resize(size + 1);
+  char* bytes = reinterpret_cast<char*>(arena.bytes.data());
+  // A large list is read in two halves at once: the copying and the page faults of the fresh
+  // arena are shared by both cores.
   size_t have = 0;
+  if (WorkerCount(size) > 1) {
+    const size_t half[3] = {0, size / 2, size};
+    size_t got[2] = {0, 0};
+    RunInParallel(2, [&](size_t w) {
+      Check(input.ReadAt(bytes + half[w], half[w + 1] - half[w], static_cast<int64_t>(half[w]),
+                         &got[w]));
+    });
+    have = got[0] < half[1] ? got[0] : half[1] + got[1];  // a file that shrank ends early
+    if (on_progress) on_progress(static_cast<int64_t>(have), static_cast<int64_t>(size));
+  }
   for (;;) {
     size_t got = 0;
-    char* free_space = reinterpret_cast<char*>(arena.bytes.data()) + have;
     const size_t wanted = std::min(arena.bytes.size() - 1 - have, kReadPiece);
-    Check(input.ReadInto(free_space, wanted, &got));
+    Check(input.ReadAt(bytes + have, wanted, static_cast<int64_t>(have), &got));
     have += got;
-    if (on_progress) on_progress(static_cast<int64_t>(have), size);
+    if (on_progress) on_progress(static_cast<int64_t>(have), static_cast<int64_t>(size));
     if (got == wanted && have < arena.bytes.size() - 1) continue;
     if (have < arena.bytes.size() - 1) break;
     // Full: the file may have grown since its size was taken.
     char probe[1 << 16];
-    Check(input.ReadInto(probe, sizeof probe, &got));
+    Check(input.ReadAt(probe, sizeof probe, static_cast<int64_t>(have), &got));
     if (got == 0) break;
     arena.bytes.resize(arena.bytes.size() + std::max(arena.bytes.size() / 2, sizeof probe));
-    std::memcpy(arena.bytes.data() + have, probe, got);
+    bytes = reinterpret_cast<char*>(arena.bytes.data());
+    std::memcpy(bytes + have, probe, got);
     have += got;
   }
   arena.bytes.resize(have + 1);
@@ -213,36 +256,6 @@ void CleanChunk(unsigned char* data, CodePage code_page, Chunk<Offset>& chunk) {
   } else {
     CleanChunkUtf8(data, chunk);
   }
-}
-
-// Runs `work(i)` for i in [0, n), the first on the calling thread and each other on its own.
-// Every worker is waited for; the first error of any of them is raised afterwards.
-template <typename Work>
-void RunInParallel(size_t n, const Work& work) {
-  std::vector<std::exception_ptr> errors(n);
-  const auto guarded = [&](size_t i) {
-    try {
-      work(i);
-    } catch (...) {
-      errors[i] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  try {
-    for (size_t i = 1; i < n; ++i) threads.emplace_back(guarded, i);
-  } catch (...) {
-    // No thread for the rest: they run here, one after the other.
-    for (size_t i = threads.size() + 1; i < n; ++i) guarded(i);
-  }
-  guarded(0);
-  for (std::thread& t : threads) t.join();
-  for (const std::exception_ptr& error : errors) {
-    if (error) std::rethrow_exception(error);
-  }
-}
-
-size_t WorkerCount(size_t bytes) {
-  return bytes >= kParallelFrom && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
 
 // The words of the list, in list order, and the size of the sorted output.

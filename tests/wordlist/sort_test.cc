@@ -82,6 +82,20 @@ TEST_F(SortTest, Utf8WordListsAreLowerCasedByCodePoint) {
   EXPECT_EQ("ål\r\nære\r\nøl\r\n", Sort("ØL\nÆRE/x\nÅl\n"));  // UTF-8 byte order
 }
 
+// A list large enough to be read and cleaned in two halves still ends at a Ctrl-Z at the start of
+// a line, wherever that falls.
+TEST_F(SortTest, ALargeListEndsAtACtrlZToo) {
+  std::string before;
+  std::vector<std::string> words;
+  for (int i = 0; words.size() < 150000; ++i) {
+    words.push_back("w" + std::to_string(i));
+    before += words.back() + "\r\n";
+  }
+  ASSERT_GT(before.size(), size_t{1} << 20);
+  EXPECT_EQ(SortedLines(words), Sort(before + "\x1a"
+                                              "zzz\nyyy\n"));
+}
+
 TEST_F(SortTest, RunningTwiceGivesTheSameOutput) {
   const std::string input = "c\nb\na\nb\n";
   const std::string first = Sort(input);
