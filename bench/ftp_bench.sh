@@ -3,7 +3,7 @@
 # same file from and to one real server on 127.0.0.1, in active and passive mode. Prints the
 # time and peak memory of each side by side, then the throughput ratio (ours/curl, target at
 # least 0.95) and our peak memory for a small and a large file (it must not grow with the size).
-#   bench/ftp_bench.sh BUILD_DIR        (FTP_BENCH_MIB=512, FTP_BENCH_SMALL_MIB=32, FTP_BENCH_RUNS=3)
+#   bench/ftp_bench.sh BUILD_DIR        (FTP_BENCH_MIB=512, FTP_BENCH_SMALL_MIB=32, FTP_BENCH_RUNS=5)
 set -euo pipefail
 
 build=${1:?usage: ftp_bench.sh BUILD_DIR}
@@ -12,7 +12,7 @@ driver=$(find "$build" -name ftp_bench_driver -type f -perm -u+x | head -n 1)
 [ -n "$driver" ] || { echo "ftp_bench.sh: no ftp_bench_driver under $build" >&2; exit 1; }
 mib=${FTP_BENCH_MIB:-512}
 small_mib=${FTP_BENCH_SMALL_MIB:-32}
-runs=${FTP_BENCH_RUNS:-3}
+runs=${FTP_BENCH_RUNS:-5}
 user=bench
 password=bench-secret
 

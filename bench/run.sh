@@ -7,7 +7,7 @@ cli="$build/src/cli/duduved-cli"
 here=$(cd "$(dirname "$0")" && pwd)
 data="$build/bench-data"
 lines=${BENCH_LINES:-5200000}
-runs=${BENCH_RUNS:-3}
+runs=${BENCH_RUNS:-5}
 mkdir -p "$data"
 list="$data/wordlist-$lines.dic"
 [ -s "$list" ] || /usr/bin/python3 "$here/make_wordlist.py" "$list" "$lines"
