@@ -72,20 +72,21 @@ void TIdTCPConnection::AttachSocket(int socket) {
   binding_.open = true;
 }
 
-void TIdTCPConnection::ReadLocalName() {
+void TIdTCPConnection::ReadName(int (SocketApi::*name)(int, uint32_t*, uint16_t*), std::string* ip,
+                                int* port_out) {
   uint32_t addr = 0;
   uint16_t port = 0;
-  if (Sockets().LocalName(binding_.socket, &addr, &port) != 0) CheckSocketResult(0);
-  binding_.local_ip = AddressToDotted(addr);
-  binding_.local_port = port;
+  if ((Sockets().*name)(binding_.socket, &addr, &port) != 0) CheckSocketResult(0);
+  *ip = AddressToDotted(addr);
+  *port_out = port;
+}
+
+void TIdTCPConnection::ReadLocalName() {
+  ReadName(&SocketApi::LocalName, &binding_.local_ip, &binding_.local_port);
 }
 
 void TIdTCPConnection::ReadPeerName() {
-  uint32_t addr = 0;
-  uint16_t port = 0;
-  if (Sockets().PeerName(binding_.socket, &addr, &port) != 0) CheckSocketResult(0);
-  binding_.peer_ip = AddressToDotted(addr);
-  binding_.peer_port = port;
+  ReadName(&SocketApi::PeerName, &binding_.peer_ip, &binding_.peer_port);
 }
 
 int TIdTCPConnection::CheckSocketResult(int expected) {

@@ -12,6 +12,7 @@
 
 namespace duduved {
 
+class SocketApi;
 class Stream;
 
 // The socket of a connection and the addresses of both ends.
@@ -100,6 +101,8 @@ class TIdTCPConnection : public TIdComponent {
   void AttachSocket(int socket);
   void ReadLocalName();
   void ReadPeerName();
+  // The address and port that `name` (local or peer) reports for the socket.
+  void ReadName(int (SocketApi::*name)(int, uint32_t*, uint16_t*), std::string* ip, int* port);
   // The receive step under every read: waits (timeout_ms, or kBoundedWait), receives at most
   // `size` bytes into `target` (nullptr: into InputBuffer, via ReceiveChunk) and returns the
   // count; 0 after the peer's close or when an explicit wait ran out.
