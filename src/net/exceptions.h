@@ -34,6 +34,7 @@ class EIdProtocolReplyError : public EIdException {
   int16_t code_;
 };
 
+// Group bases (quiet conditions, socket records, connections): raised only as a subclass.
 class EIdSilentException : public EIdException {
  public:
   using EIdException::EIdException;
@@ -73,30 +74,6 @@ class EIdTCPConnectionError : public EIdException {
 class EIdNoDataToRead : public EIdTCPConnectionError {
  public:
   EIdNoDataToRead() : EIdTCPConnectionError("No data to read.") {}
-};
-
-class EIdNotEnoughDataInBuffer : public EIdTCPConnectionError {
- public:
-  EIdNotEnoughDataInBuffer() : EIdTCPConnectionError("Not enough data in buffer.") {}
-};
-
-class EIdStackError : public EIdException {
- public:
-  using EIdException::EIdException;
-};
-
-// Present for callers that catch it; the sockets of this platform need no start-up, so nothing
-// raises it.
-class EIdStackInitializationFailed : public EIdStackError {
- public:
-  EIdStackInitializationFailed() : EIdStackError("Winsock Initialization Error.") {}
-};
-
-// As above: kept for callers, never raised here.
-class EIdStackCanNotLoadWinsock : public EIdException {
- public:
-  explicit EIdStackCanNotLoadWinsock(const std::string& library)
-      : EIdException(library + " could not be loaded.") {}
 };
 
 class EIdFTPFileAlreadyExists : public EIdException {

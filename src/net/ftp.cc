@@ -6,12 +6,11 @@
 #include "net/simple_server.h"
 #include "net/socket_layer.h"
 #include "net/stream.h"
+#include "platform/errors.h"
 #include "platform/file.h"
 
 namespace duduved {
 namespace {
-
-constexpr int kErrorNotSocket = 10038;
 
 std::string TypeCommand(TIdFTPTransferType type) {
   return std::string("type ") + (type == ftBinary ? "I" : "A");
@@ -169,7 +168,7 @@ void TIdFTP::TransferActive(const std::string& command, Stream& stream, bool sto
       if (store) {
         data.SendStream(stream, true);
       } else {
-        data.ReceiveStream(stream, -1, true);
+        data.ReceiveStream(stream);
       }
     }
   } catch (...) {
@@ -201,10 +200,10 @@ void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool st
       try {
         data.SendStream(stream, false);
       } catch (const EIdSocketError& e) {
-        if (e.SocketErrorCode() != kErrorNotSocket) throw;
+        if (e.SocketErrorCode() != kSocketNotSocket) throw;
       }
     } else {
-      data.ReceiveStream(stream, -1, true);
+      data.ReceiveStream(stream);
     }
     data.CloseConnection();
   } catch (...) {

@@ -7,13 +7,13 @@
 #include "net/socket_api.h"
 #include "net/socket_layer.h"
 #include "net/tcp_client.h"
+#include "platform/errors.h"
 
 namespace duduved {
 namespace {
 
-constexpr int kErrorWouldBlock = 10035;
-constexpr int kErrorTimedOut = 10060;
-// How often a wait in one piece still looks at AbortRequested.
+// The wait for a connection is cut into readiness waits of at most this long, so that an abort
+// request is seen between them.
 constexpr int kAbortCheckMs = 200;
 
 }  // namespace
@@ -63,22 +63,21 @@ bool TIdSimpleServer::AcceptConnection() {
   using Clock = std::chrono::steady_clock;
   SocketApi& api = Sockets();
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(accept_timeout_, 0));
-  const int slice = accept_poll_interval_ > 0 ? accept_poll_interval_ : kAbortCheckMs;
   bool accepted = false;
   try {
     while (!abort_requested_ && !accepted) {
       auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left < 0) throw EIdSocketError(kErrorTimedOut);  // a bound of 0 still looks once
-      int ready =
-          api.WaitReadable(listen_socket_, static_cast<int>(std::min<int64_t>(left, slice)));
+      if (left < 0) throw EIdSocketError(kSocketTimedOut);  // a bound of 0 still looks once
+      int ready = api.WaitReadable(listen_socket_,
+                                   static_cast<int>(std::min<int64_t>(left, kAbortCheckMs)));
       if (ready < 0) throw EIdSocketError(api.LastError());
       if (ready == 0) continue;
       uint32_t addr = 0;
       uint16_t port = 0;
       int socket = api.Accept(listen_socket_, &addr, &port);
       if (socket < 0) {
-        if (api.LastError() == kErrorWouldBlock) continue;  // the caller gave up meanwhile
+        if (api.LastError() == kSocketWouldBlock) continue;  // the caller gave up meanwhile
         throw EIdSocketError(api.LastError());
       }
       if (!accept_from_.empty() && AddressToDotted(addr) != accept_from_) {

@@ -24,7 +24,9 @@ class TIdSimpleServer : public TIdTCPConnection {
   // AcceptFrom (when set) is closed and the wait goes on. The listening socket is closed in
   // every case.
   bool AcceptConnection();
-  // Ends the wait of AcceptConnection; may be called from another thread.
+  // Asks AcceptConnection to stop waiting; it looks at the request between readiness waits of at
+  // most 200 ms. StartListening clears the request. The request is all the endpoint shares: while
+  // AcceptConnection waits, another thread may call this and nothing else.
   void Abort() { abort_requested_ = true; }
 
   const std::string& BoundIP() const { return bound_ip_; }
@@ -34,10 +36,6 @@ class TIdSimpleServer : public TIdTCPConnection {
   int ListenSocket() const { return listen_socket_; }
   bool Listening() const { return listening_; }
   bool AbortRequested() const { return abort_requested_; }
-  // Milliseconds of each look at the listening socket (0: wait in one piece); the look never
-  // spins, it blocks in the readiness wait.
-  int AcceptPollInterval() const { return accept_poll_interval_; }
-  void SetAcceptPollInterval(int ms) { accept_poll_interval_ = ms; }
   int AcceptTimeout() const { return accept_timeout_; }
   void SetAcceptTimeout(int ms) { accept_timeout_ = std::max(ms, 0); }
   // Dotted address the connection must come from; empty: any.
@@ -55,7 +53,6 @@ class TIdSimpleServer : public TIdTCPConnection {
   int listen_socket_ = -1;
   bool listening_ = false;
   std::atomic<bool> abort_requested_{false};
-  int accept_poll_interval_ = 0;
   int accept_timeout_ = kDefaultAcceptTimeout;
   std::string accept_from_;
 };

@@ -3,22 +3,17 @@
 #include "net/exceptions.h"
 #include "net/socket_api.h"
 #include "net/socket_layer.h"
+#include "platform/errors.h"
 
 namespace duduved {
-namespace {
-
-constexpr int kErrorAddressInUse = 10048;
-constexpr int kErrorAddressNotAvailable = 10049;
-
-}  // namespace
 
 void BindSocket(int socket, const std::string& ip, int port) {
   uint32_t addr = DottedToAddress(ip);
-  if (port < 0 || port > 65535) throw EIdSocketError(kErrorAddressNotAvailable);
+  if (port < 0 || port > 65535) throw EIdSocketError(kSocketAddressNotAvailable);
   SocketApi& api = Sockets();
   if (api.Bind(socket, addr, static_cast<uint16_t>(port)) == 0) return;
   int err = api.LastError();
-  if (err == kErrorAddressInUse) throw EIdCouldNotBindSocket();
+  if (err == kSocketAddressInUse) throw EIdCouldNotBindSocket();
   throw EIdSocketError(err);
 }
 
@@ -39,7 +34,7 @@ void TIdTCPClient::Connect() {
     if (!IsDottedQuad(host_)) DoStatus(TIdStatus::kResolving, host_);
     binding_.peer_ip = ResolveHost(host_);
     binding_.peer_port = port_;
-    if (port_ <= 0 || port_ > 65535) throw EIdSocketError(kErrorAddressNotAvailable);
+    if (port_ <= 0 || port_ > 65535) throw EIdSocketError(kSocketAddressNotAvailable);
     if (!use_nagle_ && api.SetNoDelay(socket) != 0) CheckSocketResult(0);
     DoStatus(TIdStatus::kConnecting, binding_.peer_ip);
     if (api.Connect(socket, DottedToAddress(binding_.peer_ip), static_cast<uint16_t>(port_),

@@ -9,13 +9,10 @@
 #include "net/socket_api.h"
 #include "net/socket_layer.h"
 #include "net/stream.h"
+#include "platform/errors.h"
 
 namespace duduved {
 namespace {
-
-constexpr int kErrorWouldBlock = 10035;
-constexpr int kErrorClosed = 10058;
-constexpr int kErrorTimedOut = 10060;
 
 // The reply code of a reply's last line: "+OK" 1, "-ERR" 0, else its first three characters as a
 // decimal number, or 0.
@@ -140,17 +137,17 @@ int64_t TIdTCPConnection::ReceiveOnce(char* target, size_t size, bool raise, int
       int ready = api.WaitReadable(binding_.socket, wait_ms);
       if (ready < 0) CheckSocketResult(0);
       if (ready == 0) {
-        if (bounded) throw EIdSocketError(kErrorTimedOut);
+        if (bounded) throw EIdSocketError(kSocketTimedOut);
         return 0;
       }
     }
     count = api.Recv(binding_.socket, into, ask);
     if (count >= 0) break;
-    if (api.LastError() == kErrorWouldBlock) continue;  // nothing there yet: wait
-    CheckSocketResult(kErrorClosed);
+    if (api.LastError() == kSocketWouldBlock) continue;  // nothing there yet: wait
+    CheckSocketResult(kSocketShutDown);
     count = 0;
     CloseConnection();
-    if (input_buffer_.empty()) throw EIdSocketError(kErrorClosed);
+    if (input_buffer_.empty()) throw EIdSocketError(kSocketShutDown);
     break;
   }
   if (count == 0) peer_closed_ = true;
@@ -248,30 +245,24 @@ void TIdTCPConnection::WriteBytes(const char* data, int64_t count) {
     CheckDisconnect(true, true);  // a work event handler may have closed the connection
     int ready = api.WaitWritable(binding_.socket, write_timeout_);
     if (ready < 0) CheckSocketResult(0);
-    if (ready == 0) throw EIdSocketError(kErrorTimedOut);
+    if (ready == 0) throw EIdSocketError(kSocketTimedOut);
     int64_t n = api.Send(binding_.socket, data + sent, static_cast<size_t>(count - sent));
     if (n == 0) peer_closed_ = true;
     CheckDisconnect(true, false);
     if (n < 0) {
-      if (api.LastError() == kErrorWouldBlock) continue;
-      CheckSocketResult(kErrorClosed);
+      if (api.LastError() == kSocketWouldBlock) continue;
+      CheckSocketResult(kSocketShutDown);
       CloseConnection();
-      throw EIdSocketError(kErrorClosed);
+      throw EIdSocketError(kSocketShutDown);
     }
     sent += n;
     DoWork(TWorkMode::kWrite, n);
   }
 }
 
-void TIdTCPConnection::SendStream(Stream& stream, bool from_start, bool with_length_prefix) {
+void TIdTCPConnection::SendStream(Stream& stream, bool from_start) {
   if (from_start) stream.SetPosition(0);
   const int64_t amount = std::max<int64_t>(stream.Size() - stream.Position(), 0);
-  if (with_length_prefix) {
-    uint32_t n = static_cast<uint32_t>(amount);
-    char prefix[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16),
-                      static_cast<char>(n >> 8), static_cast<char>(n)};
-    WriteBytes(prefix, 4);
-  }
   BeginWork(TWorkMode::kWrite, amount);
   try {
     std::vector<char> block(static_cast<size_t>(send_buffer_size_));
@@ -291,16 +282,9 @@ void TIdTCPConnection::SendStream(Stream& stream, bool from_start, bool with_len
   EndWork(TWorkMode::kWrite);
 }
 
-void TIdTCPConnection::ReceiveStream(Stream& stream, int64_t byte_count, bool until_disconnect) {
-  if (byte_count == -1 && !until_disconnect) {
-    while (input_buffer_.size() < 4)
-      ReceiveOnce(nullptr, receive_chunk_.size(), true, kBoundedWait);
-    const auto* p = reinterpret_cast<const unsigned char*>(input_buffer_.data());
-    byte_count = static_cast<int32_t>((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
-                                      (uint32_t{p[2]} << 8) | uint32_t{p[3]});
-    input_buffer_.erase(0, 4);
-  }
-  if (byte_count >= 0) stream.SetSize(stream.Position() + byte_count);
+void TIdTCPConnection::ReceiveStream(Stream& stream, int64_t byte_count) {
+  const bool until_disconnect = byte_count < 0;
+  if (!until_disconnect) stream.SetSize(stream.Position() + byte_count);
   BeginWork(TWorkMode::kRead, until_disconnect ? 0 : byte_count);
   try {
     // Until the peer's close there is no count; files beyond 2 GiB must not be cut short.

@@ -34,6 +34,8 @@ class TIdTCPConnection : public TIdComponent {
   static constexpr int kDefaultWriteTimeout = 60000;
   // A timeout argument meaning: the connection's own bound, and an exception when it runs out.
   static constexpr int kBoundedWait = -2;
+  // A byte count of ReceiveStream meaning: until the peer closes the connection.
+  static constexpr int64_t kUntilPeerCloses = -1;
   // A line that has not ended within this many bytes is refused.
   static constexpr size_t kMaxLineLength = 65536;
 
@@ -69,10 +71,10 @@ class TIdTCPConnection : public TIdComponent {
   // All `count` bytes, counted as work of mode 1.
   void WriteBytes(const char* data, int64_t count);
   // The stream from its start (or its position) to its end, in blocks of SendBufferSize.
-  void SendStream(Stream& stream, bool from_start = true, bool with_length_prefix = false);
-  // `byte_count` bytes (-1: a 4-byte length first, unless `until_disconnect`), or everything
-  // until the peer closes.
-  void ReceiveStream(Stream& stream, int64_t byte_count = -1, bool until_disconnect = false);
+  void SendStream(Stream& stream, bool from_start = true);
+  // `byte_count` bytes, the peer's close before the last one raising EIdConnClosedGracefully;
+  // or, with kUntilPeerCloses, everything until the peer closes.
+  void ReceiveStream(Stream& stream, int64_t byte_count = kUntilPeerCloses);
 
   const SocketRecord& Binding() const { return binding_; }
   bool PeerClosed() const { return peer_closed_; }

@@ -23,6 +23,14 @@ inline constexpr int kErrorInvalidNumericInput = 106;
 // A count that no longer fits its 32-bit field (the Windows number for an arithmetic overflow).
 inline constexpr int kErrorCounterOverflow = 534;
 
+// The Windows Sockets numbers that the network layer raises or tests for by name.
+inline constexpr int kSocketWouldBlock = 10035;           // nothing to receive or no room yet
+inline constexpr int kSocketNotSocket = 10038;            // the socket is gone
+inline constexpr int kSocketAddressInUse = 10048;         // bind: address and port are taken
+inline constexpr int kSocketAddressNotAvailable = 10049;  // bind or connect: no such address
+inline constexpr int kSocketShutDown = 10058;             // sent or received after the close
+inline constexpr int kSocketTimedOut = 10060;             // a bounded wait ran out
+
 // The resolver's own numbers (they have no entry in the socket error texts).
 inline constexpr int kSocketHostNotFound = 11001;  // a name the resolver cannot find
 inline constexpr int kSocketTryAgain = 11002;      // no answer yet from the name server

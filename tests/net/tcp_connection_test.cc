@@ -197,7 +197,7 @@ TEST_F(ConnectionTest, WritingAfterCloseRaisesAndCloseFiresOnce) {
 TEST_F(ConnectionTest, ReceiveUntilAnImmediateClose) {
   Connect([](PeerSession& s) { s.Close(); });
   MemoryStream stream;
-  client_.ReceiveStream(stream, -1, true);
+  client_.ReceiveStream(stream);  // until the peer closes
   EXPECT_EQ(0, stream.Size());
   EXPECT_THAT(events_.Work(), ElementsAre("begin 0 0", "work 0 0", "end 0"));
   EXPECT_EQ(1, events_.Count("disconnected"));
@@ -208,7 +208,7 @@ TEST_F(ConnectionTest, ReceiveUntilCloseCountsARunningTotal) {
   Connect([&data](PeerSession& s) { s.SendRaw(data); });
   client_.SetRecvBufferSize(4096);
   MemoryStream stream;
-  client_.ReceiveStream(stream, -1, true);
+  client_.ReceiveStream(stream, TIdTCPConnection::kUntilPeerCloses);
   EXPECT_EQ(data, stream.Data());
   std::vector<std::string> work = events_.Work();
   ASSERT_GE(work.size(), 300000u / 4096 + 3);
@@ -219,16 +219,14 @@ TEST_F(ConnectionTest, ReceiveUntilCloseCountsARunningTotal) {
 
 TEST_F(ConnectionTest, ReceiveByCountTakesWaitingBytesFirst) {
   Connect([](PeerSession& s) {
-    s.SendRaw(std::string("\0\0\0\5hello", 9) + "rest\n" + "0123456789" + "abc");
+    s.SendRaw("rest\n" + std::string("0123456789") + "abc");
     s.WaitClosed();
   });
-  MemoryStream prefixed;
-  client_.ReceiveStream(prefixed);  // the length comes first
-  EXPECT_EQ("hello", prefixed.Data());
   EXPECT_EQ("rest", client_.ReadLine());
   MemoryStream counted;
   client_.ReceiveStream(counted, 10);
   EXPECT_EQ("0123456789", counted.Data());
+  EXPECT_EQ("ab", client_.ReadLine("c"));  // nothing beyond the count was taken
 }
 
 TEST_F(ConnectionTest, ReceiveByCountRaisesWhenThePeerClosesEarly) {
@@ -248,10 +246,10 @@ TEST_F(ConnectionTest, SendStreamSendsEverythingInBlocks) {
   stream.SetPosition(500);
   client_.SendStream(stream);  // from the start
   stream.SetPosition(69990);
-  client_.SendStream(stream, false, true);  // the last 10 bytes, after their length
+  client_.SendStream(stream, false);  // the last 10 bytes
   client_.CloseConnection();
   peer.Join();
-  EXPECT_EQ(data + std::string("\0\0\0\x0a", 4) + data.substr(69990), received);
+  EXPECT_EQ(data + data.substr(69990), received);
   std::vector<std::string> work = events_.Work();
   ASSERT_GE(work.size(), 6u);
   EXPECT_EQ("begin 1 70000", work[0]);
