@@ -11,11 +11,9 @@
 #include <optional>
 
 #include "cli/progress.h"
-#include "frame/fileutil.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
 #include "frame/textfil.h"
-#include "net/ftp.h"
 #include "platform/filesystem.h"
 #include "transfer/ftp_settings.h"
 #include "transfer/transfer.h"
@@ -172,15 +170,12 @@ int RunTransfer(const std::vector<std::string>& args, bool send) {
   }
   const std::string path =
       std::filesystem::absolute(options.arguments[0]).lexically_normal().string();
-  SetFtpSettingsOverride(options.values);
   SetServerSettingsHook(TellAboutDefaults);
 
   TerminalTransferView view;
-  TIdFTP client;
-  ConnectTransferEvents(client, view);
-  const bool done = send ? SendFil(client, view, path) : HentFil(client, view, path);
+  TransferSession session(view, options.values);
+  const bool done = send ? SendFil(session, path) : HentFil(session, path);
   SetServerSettingsHook(nullptr);
-  SetFtpSettingsOverride({});
   if (LastFtpError == 0 && done) return kExitOk;
   std::fprintf(stderr, "duduved-cli: %s failed, error number %d; last log line: %s\n",
                send ? "send" : "fetch", LastFtpError, LastLogMessage().c_str());
@@ -188,17 +183,15 @@ int RunTransfer(const std::vector<std::string>& args, bool send) {
 }
 
 void PrintStoredFtpSettings() {
-  SelectSection(ServerSettingsSection(kFtpSettingsName));
-  const std::string password = UnscramblePassword(StoredPasswordOfSetting(ReadSetting("password")));
-  std::printf("name=%s\n", ReadSetting("name").c_str());
-  std::printf("server=%s\n", ReadSetting("server").c_str());
-  std::printf("folder=%s\n", ReadSetting("folder").c_str());
-  std::printf("username=%s\n", ReadSetting("username").c_str());
-  std::printf("password=%s\n", password.empty() ? "" : "(hidden)");
-  std::printf("port=%s\n", ReadSetting("port").c_str());
-  std::printf("passive=%d\n", ReadSettingInt("passive") == 1 ? 1 : 0);
-  ResetSection();
-  if (!HasStoredFtpServer()) {
+  const StoredServerSettings stored = ReadServerSettings(kFtpSettingsName);
+  std::printf("name=%s\n", stored.name->c_str());
+  std::printf("server=%s\n", stored.server->c_str());
+  std::printf("folder=%s\n", stored.folder->c_str());
+  std::printf("username=%s\n", stored.user_name->c_str());
+  std::printf("password=%s\n", stored.password->empty() ? "" : "(hidden)");
+  std::printf("port=%s\n", stored.port->c_str());
+  std::printf("passive=%d\n", *stored.passive ? 1 : 0);
+  if (stored.server->empty()) {
     std::fprintf(stderr,
                  "duduved-cli: no FTP server is stored; transfers use %s, port %d, user %s.\n",
                  kDefaultFtpHost, kDefaultFtpPort, kDefaultFtpUser);
@@ -228,15 +221,15 @@ int RunFtpSettings(const std::vector<std::string>& args) {
                  SettingsFileName.c_str());
     return kExitFailed;
   }
-  SelectSection(ServerSettingsSection(kFtpSettingsName));
-  if (options.name) WriteSetting("name", *options.name);
-  if (v.host) WriteSetting("server", *v.host);
-  if (v.folder) WriteSetting("folder", *v.folder);
-  if (v.user_name) WriteSetting("username", *v.user_name);
-  if (v.password) WriteSetting("password", PasswordSettingValue(ScramblePassword(*v.password)));
-  if (v.port) WriteSettingInt("port", *v.port);
-  if (v.passive) WriteSettingInt("passive", *v.passive ? 1 : 0);
-  ResetSection();
+  StoredServerSettings given;
+  given.name = options.name;
+  given.server = v.host;
+  given.folder = v.folder;
+  given.user_name = v.user_name;
+  given.password = v.password;
+  if (v.port) given.port = std::to_string(*v.port);
+  given.passive = v.passive;
+  WriteServerSettings(kFtpSettingsName, given);
   SaveSettings();  // a failure here is the command's failure, not only shut-down's
   return kExitOk;
 }

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "frame/fileutil.h"
 #include "frame/settings.h"
 #include "frame/short_string.h"
 
@@ -17,13 +16,7 @@ ServerSettingsHook& Hook() {
   return hook;
 }
 
-FtpSettingsOverride& Override() {
-  static FtpSettingsOverride override_values;
-  return override_values;
-}
-
-void ApplyOverride() {
-  const FtpSettingsOverride& o = Override();
+void ApplyOverride(const FtpSettingsOverride& o) {
   if (o.host) FtpSettings.host = CutShort(*o.host);
   if (o.folder) FtpSettings.folder = CutShort(*o.folder);
   if (o.user_name) FtpSettings.user_name = CutShort(*o.user_name);
@@ -34,44 +27,35 @@ void ApplyOverride() {
 
 }  // namespace
 
-std::string ServerSettingsSection(const std::string& settings_name) {
-  return kServerSettingsPrefix + settings_name;
-}
-
 void WriteFtpDefaults() {
-  SelectSection(ServerSettingsSection(kFtpSettingsName));
-  WriteSetting("name", kDefaultFtpName);
-  WriteSetting("server", kDefaultFtpHost);
-  WriteSetting("folder", "");
-  WriteSetting("username", kDefaultFtpUser);
-  WriteSetting("password", PasswordSettingValue(ScramblePassword(kDefaultFtpPassword)));
-  WriteSettingInt("port", kDefaultFtpPort);
-  ResetSection();
+  StoredServerSettings defaults;
+  defaults.name = kDefaultFtpName;
+  defaults.server = kDefaultFtpHost;
+  defaults.folder = "";
+  defaults.user_name = kDefaultFtpUser;
+  defaults.password = kDefaultFtpPassword;
+  defaults.port = std::to_string(kDefaultFtpPort);
+  WriteServerSettings(kFtpSettingsName, defaults);
 }
 
 void LoadFtpSettings() {
-  SelectSection(ServerSettingsSection(kFtpSettingsName));
-  // What the store gives is a short string already.
-  FtpSettings.host = ReadSetting("server");
-  FtpSettings.folder = ReadSetting("folder");
-  FtpSettings.user_name = ReadSetting("username");
-  FtpSettings.password = UnscramblePassword(StoredPasswordOfSetting(ReadSetting("password")));
-  FtpSettings.port = ReadSettingInt("port");
-  FtpSettings.passive = ReadSettingInt("passive") == 1;
-  ResetSection();
+  // What the store gives is a short string already; the display name is not used.
+  StoredServerSettings stored = ReadServerSettings(kFtpSettingsName);
+  FtpSettings.host = std::move(*stored.server);
+  FtpSettings.folder = std::move(*stored.folder);
+  FtpSettings.user_name = std::move(*stored.user_name);
+  FtpSettings.password = std::move(*stored.password);
+  // A port that is not a number reads as 0, which stands for 21.
+  if (!ParseSettingInt(*stored.port, &FtpSettings.port)) FtpSettings.port = 0;
+  FtpSettings.passive = *stored.passive;
 }
 
-bool HasStoredFtpServer() {
-  SelectSection(ServerSettingsSection(kFtpSettingsName));
-  const bool has_server = !ReadSetting("server").empty();
-  ResetSection();
-  return has_server;
-}
+bool HasStoredFtpServer() { return !ReadServerSettings(kFtpSettingsName).server->empty(); }
 
-void EnsureFtpSettings() {
+void EnsureFtpSettings(const FtpSettingsOverride& override_values) {
   // Stored settings win over the built-in ones; the host is never empty without them.
   if (HasStoredFtpServer()) LoadFtpSettings();
-  ApplyOverride();
+  ApplyOverride(override_values);
   if (FtpSettings.host.empty()) {
     WriteFtpDefaults();
     ShowServerSettings(kFtpSettingsCaption, kFtpSettingsName);
@@ -79,10 +63,6 @@ void EnsureFtpSettings() {
   }
   if (FtpSettings.user_name.empty()) FtpSettings.user_name = kDefaultFtpUser;
   if (FtpSettings.password.empty()) FtpSettings.password = kDefaultFtpPassword;
-}
-
-void SetFtpSettingsOverride(const FtpSettingsOverride& override_values) {
-  Override() = override_values;
 }
 
 ServerSettingsHook SetServerSettingsHook(ServerSettingsHook hook) {
@@ -98,7 +78,6 @@ void ShowServerSettings(const std::string& caption, const std::string& settings_
 void ResetFtpSettings() {
   FtpSettings = TFtpSettings{};
   Hook() = nullptr;
-  Override() = {};
 }
 
 }  // namespace duduved

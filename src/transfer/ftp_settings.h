@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "transfer/server_settings.h"
+
 namespace duduved {
 
 inline constexpr char kDefaultFtpHost[] = "localhost";
@@ -15,8 +17,6 @@ inline constexpr char kDefaultFtpUser[] = "anonymous";
 inline constexpr char kDefaultFtpPassword[] = "visitorpw";
 inline constexpr int32_t kDefaultFtpPort = 21;
 
-// A named server settings set lives in the section of this prefix and its name.
-inline constexpr char kServerSettingsPrefix[] = "SERVER-SETTING-";
 inline constexpr char kFtpSettingsName[] = "FTP";
 inline constexpr char kFtpSettingsCaption[] = "Oppsett FTP-server";
 
@@ -43,9 +43,6 @@ struct FtpSettingsOverride {
 // Process-wide, from program start to end; user-interface thread only.
 extern TFtpSettings FtpSettings;
 
-// The section name of a named server settings set (cut to 63 bytes by the store).
-std::string ServerSettingsSection(const std::string& settings_name);
-
 // Writes the default FTP server settings into "SERVER-SETTING-FTP", replacing what was there.
 void WriteFtpDefaults();
 // Fills FtpSettings from "SERVER-SETTING-FTP" (the display name is not read). The key "passive"
@@ -55,10 +52,7 @@ void LoadFtpSettings();
 // built-in values stay) and lays the run's override over it. With an empty host it then writes
 // the defaults, lets the user edit them in the server settings dialog and loads what the dialog
 // stored. Finally an empty user name becomes "anonymous" and an empty password "visitorpw".
-void EnsureFtpSettings();
-
-// Installs the override that EnsureFtpSettings applies from now on (an empty one: none).
-void SetFtpSettingsOverride(const FtpSettingsOverride& override_values);
+void EnsureFtpSettings(const FtpSettingsOverride& override_values = {});
 // Whether "SERVER-SETTING-FTP" names a server.
 bool HasStoredFtpServer();
 
@@ -70,7 +64,7 @@ using ServerSettingsHook =
 ServerSettingsHook SetServerSettingsHook(ServerSettingsHook hook);
 void ShowServerSettings(const std::string& caption, const std::string& settings_name);
 
-// Back to the values at program start, without a hook or an override (tests).
+// Back to the values at program start, without a hook (tests).
 void ResetFtpSettings();
 
 }  // namespace duduved

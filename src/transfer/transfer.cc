@@ -67,8 +67,11 @@ int32_t LocalFileSize(const std::string& path) {
   return static_cast<int32_t>(size);
 }
 
-bool SendFil(TIdFTP& client, TransferView& view, const std::string& path) {
+bool SendFil(TransferSession& session, const std::string& path) {
+  TIdFTP& client = session.Client();
+  TransferView& view = session.View();
   LastFtpError = 0;
+  session.last_failure_cause_.clear();
   view.ShowView();
   view.SetFileLabel(FileNamePart(path));
   LogLine("FTP: Starter ny sesjon for opplasting av " + path);
@@ -81,23 +84,25 @@ bool SendFil(TIdFTP& client, TransferView& view, const std::string& path) {
   }
   view.SetProgressMax(size);
 
-  EnsureFtpSettings();
+  EnsureFtpSettings(session.Override());
   HandSettingsToClient(client, view);
   LogLine("FTP: Kobler til " + client.Host() + " som bruker " + client.User());
   try {
     client.ConnectServer(true);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     LogLine("FTP: Feil nr. 502, kunne ikke koble til");
     LastFtpError = kFtpErrorSendConnect;
+    session.last_failure_cause_ = error.what();
   }
   bool stored = false;
   if (client.IsConnected()) {
     try {
       client.StoreFile(path, RemoteName(FtpSettings.folder, path), false);
       stored = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       LogLine("FTP: Feil nr. 503, kunne ikke laste opp " + path);
       LastFtpError = kFtpErrorStore;
+      session.last_failure_cause_ = error.what();
     }
     client.CloseConnection();
     LogLine("FTP: Kobler fra.");
@@ -107,15 +112,18 @@ bool SendFil(TIdFTP& client, TransferView& view, const std::string& path) {
   return stored;
 }
 
-bool HentFil(TIdFTP& client, TransferView& view, const std::string& path) {
+bool HentFil(TransferSession& session, const std::string& path) {
+  TIdFTP& client = session.Client();
+  TransferView& view = session.View();
   LastFtpError = 0;
+  session.last_failure_cause_.clear();
   view.ShowView();
   const std::string file_name = FileNamePart(path);
   view.SetFileLabel(file_name);
   LogLine("FTP: Starter ny sesjon for nedlasting av " + file_name + " til " + FolderOfPath(path));
   view.SetProgressPosition(0);
 
-  EnsureFtpSettings();
+  EnsureFtpSettings(session.Override());
   const std::string remote_name = RemoteName(FtpSettings.folder, path);
   const std::string temporary_name = TemporaryName(path);
   const std::string previous_name = PreviousName(path);
@@ -128,6 +136,7 @@ bool HentFil(TIdFTP& client, TransferView& view, const std::string& path) {
     client.ConnectServer(true);
     const int32_t remote_size = client.RemoteFileSize(remote_name);
     if (remote_size == -1) {
+      session.last_failure_cause_ = client.ReplyLines().empty() ? "" : client.ReplyLines().back();
       LogLine("FTP: finner ikke filen " + remote_name + ", avbryter forbindelse");
       client.CloseConnection();
       LogLine("FTP: " + host + " frakoblet");
@@ -136,18 +145,20 @@ bool HentFil(TIdFTP& client, TransferView& view, const std::string& path) {
     }
     view.SetProgressMax(remote_size);
     LogLine("FTP: filstørrelse " + std::to_string(remote_size));
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     LogLine("FTP: Feil nr. 501, kunne ikke koble til " + host + " med brukernavn " + user);
     LastFtpError = kFtpErrorFetchConnect;
+    session.last_failure_cause_ = error.what();
   }
   if (client.IsConnected()) {
     LogLine("FTP: Tilkoblet, henter filen " + remote_name);
     try {
       client.FetchFile(remote_name, temporary_name, true);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       LogLine("FTP: Feil nr. 500, kan ikke laste ned filen " + path +
               ". Sjekk at filen ikke er i bruk.");
       LastFtpError = kFtpErrorFetch;
+      session.last_failure_cause_ = error.what();
     }
     client.CloseConnection();
     LogLine("FTP: Kobler fra.");

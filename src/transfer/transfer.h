@@ -1,15 +1,14 @@
 // Sending one local file to the FTP server and fetching one from it: the names involved, the log
 // lines of every step, the replacement of a fetched file, and the number of the last failure.
-// The same operations serve the transfer window and the terminal through TransferView.
+// The same operations serve the transfer window and the terminal through a TransferSession.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace duduved {
+#include "transfer/transfer_session.h"
 
-class TIdFTP;
-class TransferView;
+namespace duduved {
 
 // The number of the last failure of the last operation, 0 when it had none; 0 at program start.
 extern int32_t LastFtpError;
@@ -32,18 +31,20 @@ std::string FolderOfPath(const std::string& path);
 // size beyond 32 bits, which neither the progress bar nor a size query can carry). Never throws.
 int32_t LocalFileSize(const std::string& path);
 
-// Sends the local file `path` to the server as RemoteName. Shows `view` at the start and hides it
-// at the end; every step is logged; LastFtpError tells the outcome (0, 502 or 503). Host, port,
-// passive mode, user and password come from FtpSettings after EnsureFtpSettings; the client's
-// password is written back to FtpSettings at the end. Returns whether the server took the file
-// (a local file that cannot be opened ends the send early with LastFtpError still 0).
-bool SendFil(TIdFTP& client, TransferView& view, const std::string& path);
+// Sends the local file `path` to the server as RemoteName. Shows the session's view at the start
+// and hides it at the end; every step is logged; LastFtpError tells the outcome (0, 502 or 503)
+// and the session keeps its cause. Host, port, passive mode, user and password come from
+// FtpSettings after EnsureFtpSettings with the session's override; the client's password is
+// written back to FtpSettings at the end. Returns whether the server took the file (a local file
+// that cannot be opened ends the send early with LastFtpError still 0).
+bool SendFil(TransferSession& session, const std::string& path);
 
 // Fetches RemoteName into the temporary name beside `path` and, when that went well and gave a
 // non-empty file, puts it in place of `path`: the previous-name file is deleted, `path` becomes
 // the previous name and the temporary file becomes `path`; no rename replaces an existing file.
-// LastFtpError tells the outcome (0, 500 or 501). Returns whether the fetched file is now `path`.
-bool HentFil(TIdFTP& client, TransferView& view, const std::string& path);
+// LastFtpError tells the outcome (0, 500 or 501) and the session keeps its cause, as it does for a
+// remote file the server does not know. Returns whether the fetched file is now `path`.
+bool HentFil(TransferSession& session, const std::string& path);
 
 // LastFtpError back to 0 (tests).
 void ResetTransferState();

@@ -1,5 +1,6 @@
 // The transfer window as the transfer operations and the FTP client's events see it. The desktop
-// program's window implements it with Qt; duduved-cli and the tests bring their own.
+// program's window implements it with Qt; duduved-cli and the tests bring their own. A
+// TransferSession hands the client's events to the handlers below.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,6 @@
 #include "net/id_component.h"
 
 namespace duduved {
-
-class TIdFTP;
 
 // Panel 1 texts of the transfer window's status bar.
 inline constexpr char kPanelReady[] = "Klar";
@@ -52,9 +51,5 @@ class TransferView {
   // The direction is not used.
   void IdFTP1Work(TWorkMode AWorkMode, int64_t AWorkCount);
 };
-
-// Hands the client's OnConnected, OnDisconnected, OnWorkBegin and OnWork to the view's handlers.
-// The view must outlive the client's use of them.
-void ConnectTransferEvents(TIdFTP& client, TransferView& view);
 
 }  // namespace duduved

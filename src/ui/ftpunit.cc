@@ -15,7 +15,8 @@
 
 namespace duduved {
 
-TFTPform::TFTPform(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFTPform>()) {
+TFTPform::TFTPform(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TFTPform>()), session_(*this) {
   ui_->setupUi(this);
   setWindowFlags(kMinimizeOnlyWindow);
   setFont(DesignFont());
@@ -30,14 +31,13 @@ TFTPform::TFTPform(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::
   SetServerSettingsHook([](const std::string& caption, const std::string& settings_name) {
     if (ServerOppsettForm) ServerOppsettForm->ShowServerSettings(caption, settings_name);
   });
-  ConnectTransferEvents(IdFTP1, *this);
 }
 
 TFTPform::~TFTPform() = default;
 
-void TFTPform::SendFil(const std::string& path) { duduved::SendFil(IdFTP1, *this, path); }
+void TFTPform::SendFil(const std::string& path) { duduved::SendFil(session_, path); }
 
-void TFTPform::HentFil(const std::string& path) { duduved::HentFil(IdFTP1, *this, path); }
+void TFTPform::HentFil(const std::string& path) { duduved::HentFil(session_, path); }
 
 void TFTPform::FormShow() {
   setWindowTitle(FromProgramText(FtpSettings.host));

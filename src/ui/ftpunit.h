@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "net/ftp.h"
+#include "transfer/transfer_session.h"
 #include "transfer/transfer_view.h"
 
 namespace Ui {
@@ -22,7 +22,7 @@ class TFTPform : public QWidget, public TransferView {
   static constexpr int kStatusBarHeight = 19;
 
   // Installs the hook through which the transfer module shows the server settings dialog, and
-  // hands the client's events to the handlers.
+  // opens the window's transfer session, whose client's events go to the handlers.
   explicit TFTPform(QWidget* parent = nullptr);
   ~TFTPform() override;
 
@@ -46,8 +46,8 @@ class TFTPform : public QWidget, public TransferView {
   void RepaintNow() override;
 
   Ui::TFTPform* Form() const { return ui_.get(); }
-
-  TIdFTP IdFTP1;
+  // The session that holds the window's FTP client (IdFTP1).
+  TransferSession& Session() { return session_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -55,6 +55,7 @@ class TFTPform : public QWidget, public TransferView {
 
  private:
   std::unique_ptr<Ui::TFTPform> ui_;
+  TransferSession session_;
 };
 
 }  // namespace duduved

@@ -4,10 +4,8 @@
 #include <QLabel>
 #include <QShowEvent>
 
-#include "frame/fileutil.h"
-#include "frame/settings.h"
 #include "frame/short_string.h"
-#include "transfer/ftp_settings.h"
+#include "transfer/server_settings.h"
 #include "ui/handler_guard.h"
 #include "ui/qt_text.h"
 #include "ui/window_style.h"
@@ -47,26 +45,25 @@ void TServerOppsettForm::ShowServerSettings(const std::string& caption,
 }
 
 void TServerOppsettForm::FormShow() {
-  SelectSection(ServerSettingsSection(settings_name_));
-  ui_->navn->setText(FromProgramText(ReadSetting("name")));
-  ui_->server->setText(FromProgramText(ReadSetting("server")));
-  ui_->mappe->setText(FromProgramText(ReadSetting("folder")));
-  ui_->brukernavn->setText(FromProgramText(ReadSetting("username")));
-  ui_->passord->setText(
-      FromProgramText(UnscramblePassword(StoredPasswordOfSetting(ReadSetting("password")))));
-  ui_->port->setText(FromProgramText(ReadSetting("port")));
-  ResetSection();
+  const StoredServerSettings stored = ReadServerSettings(settings_name_);
+  ui_->navn->setText(FromProgramText(*stored.name));
+  ui_->server->setText(FromProgramText(*stored.server));
+  ui_->mappe->setText(FromProgramText(*stored.folder));
+  ui_->brukernavn->setText(FromProgramText(*stored.user_name));
+  ui_->passord->setText(FromProgramText(*stored.password));
+  ui_->port->setText(FromProgramText(*stored.port));
 }
 
 void TServerOppsettForm::FormClose() {
-  SelectSection(ServerSettingsSection(settings_name_));
-  WriteSetting("name", EditText(ui_->navn));
-  WriteSetting("server", EditText(ui_->server));
-  WriteSetting("folder", EditText(ui_->mappe));
-  WriteSetting("username", EditText(ui_->brukernavn));
-  WriteSetting("password", PasswordSettingValue(ScramblePassword(EditText(ui_->passord))));
-  WriteSetting("port", EditText(ui_->port));
-  ResetSection();
+  // Every field but the passive mode, which the dialog does not show.
+  StoredServerSettings fields;
+  fields.name = EditText(ui_->navn);
+  fields.server = EditText(ui_->server);
+  fields.folder = EditText(ui_->mappe);
+  fields.user_name = EditText(ui_->brukernavn);
+  fields.password = EditText(ui_->passord);
+  fields.port = EditText(ui_->port);
+  WriteServerSettings(settings_name_, fields);
 }
 
 void TServerOppsettForm::passordDblClick() {

@@ -176,8 +176,7 @@ TEST_F(FtpSettingsTest, EnsureLaysTheRunsOverrideOverTheStoredSettings) {
   override_values.host = "127.0.0.1";
   override_values.port = 2121;
   override_values.passive = true;
-  SetFtpSettingsOverride(override_values);
-  EnsureFtpSettings();
+  EnsureFtpSettings(override_values);
   EXPECT_EQ("127.0.0.1", FtpSettings.host);
   EXPECT_EQ("ola", FtpSettings.user_name);
   EXPECT_EQ(2121, FtpSettings.port);
@@ -194,12 +193,41 @@ TEST_F(FtpSettingsTest, AnOverriddenEmptyHostGoesThroughTheDialog) {
   FtpSettingsOverride override_values;
   override_values.host = "";
   override_values.port = 2121;
-  SetFtpSettingsOverride(override_values);
-  EnsureFtpSettings();
+  EnsureFtpSettings(override_values);
   EXPECT_EQ((std::vector<std::string>{"Oppsett FTP-server|FTP"}), calls);
   // What the dialog stored wins: here the defaults, left as they were.
   EXPECT_EQ("localhost", FtpSettings.host);
   EXPECT_EQ(21, FtpSettings.port);
+}
+
+TEST_F(FtpSettingsTest, ServerSettingsWriteOnlyWhatIsGivenAndReadEveryKey) {
+  WriteFtp("name", "Old");
+  WriteFtp("port", "2121");
+  StoredServerSettings given;
+  given.server = "ftp.example.no";
+  given.password = "hemmelig";
+  given.passive = true;
+  SelectSection("OTHER");
+  WriteServerSettings("FTP", given);
+  EXPECT_EQ("STANDARD", CurrentSection);
+  EXPECT_EQ((std::vector<std::string>{"name=Old", "port=2121", "server=ftp.example.no",
+                                      "password=" + ScramblePassword("hemmelig"), "passive=1"}),
+            FtpSectionLines());
+
+  const StoredServerSettings read = ReadServerSettings("FTP");
+  EXPECT_EQ("STANDARD", CurrentSection);
+  EXPECT_EQ("Old", read.name.value());
+  EXPECT_EQ("ftp.example.no", read.server.value());
+  EXPECT_EQ("", read.folder.value());
+  EXPECT_EQ("", read.user_name.value());
+  EXPECT_EQ("hemmelig", read.password.value());
+  EXPECT_EQ("2121", read.port.value());
+  EXPECT_TRUE(read.passive.value());
+
+  const StoredServerSettings none = ReadServerSettings("Ingen");
+  EXPECT_EQ("", none.server.value());
+  EXPECT_EQ("", none.password.value());
+  EXPECT_FALSE(none.passive.value());
 }
 
 TEST_F(FtpSettingsTest, SectionNamesAreCutSoLongNamesShareASection) {

@@ -2,6 +2,7 @@
 // lines, LastFtpError and what the view was left showing.
 #include "transfer/transfer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,6 +26,10 @@ namespace duduved {
 namespace {
 
 using Lines = std::vector<std::string>;
+using ::testing::StartsWith;
+
+// What the session keeps as the cause of a refused connection.
+constexpr char kRefusedCause[] = "Socket Error # 10061\r\nConnection refused.";
 using testing::FtpTestServer;
 using testing::PatternBytes;
 using testing::ReadFile;
@@ -73,7 +78,6 @@ class TransferTest : public testing::FtpServerTest {
     OpenSettings(home_ / "SKELVARO.INI");
     LogFileName = home_ / "duduved.log";
     SetClock([] { return frametest::TestTime(); });
-    ConnectTransferEvents(client_, view_);
   }
   ~TransferTest() override {
     SetClock({});
@@ -133,8 +137,9 @@ class TransferTest : public testing::FtpServerTest {
   }
 
   frametest::FakeHome home_;
-  TIdFTP client_;
   StateView view_;
+  TransferSession session_{view_};
+  TIdFTP& client_ = session_.Client();
 };
 
 TEST_F(TransferTest, NamesOfOneOperation) {
@@ -181,7 +186,7 @@ TEST_F(TransferTest, SendThenFetchRoundTripInBothModes) {
     FtpSettings.passive = passive;
     std::filesystem::remove(LogFileName);
 
-    EXPECT_TRUE(SendFil(client_, view_, source));
+    EXPECT_TRUE(SendFil(session_, source));
     EXPECT_EQ(0, LastFtpError);
     EXPECT_EQ(bytes, ReadFile(RootPath(name)));
     EXPECT_EQ((Lines{SendStart(source), Connecting(), "FTP: Kobler fra."}), Log());
@@ -197,7 +202,7 @@ TEST_F(TransferTest, SendThenFetchRoundTripInBothModes) {
     // A first fetch: nothing to delete or move aside, only the temporary file is renamed.
     std::filesystem::remove(LogFileName);
     const std::string target = LocalPath(name);
-    EXPECT_TRUE(HentFil(client_, view_, target));
+    EXPECT_TRUE(HentFil(session_, target));
     EXPECT_EQ(0, LastFtpError);
     EXPECT_EQ(bytes + " | - | -", LocalState(name));
     EXPECT_EQ((Lines{FetchStart(name), Connecting(), "FTP: filstørrelse 200000",
@@ -216,7 +221,7 @@ TEST_F(TransferTest, FetchReplacesTheLocalFileAndKeepsThePreviousVersion) {
   WriteFile(LocalPath("ord.txt"), "gjeldende");
   WriteFile(LocalPath("ord.old"), "eldre");
   const std::string path = LocalPath("ord.txt");
-  EXPECT_TRUE(HentFil(client_, view_, path));
+  EXPECT_TRUE(HentFil(session_, path));
   EXPECT_EQ(0, LastFtpError);
   EXPECT_EQ("ny versjon | - | gjeldende", LocalState("ord.txt"));
   EXPECT_EQ((Lines{FetchStart("ord.txt"), Connecting(), "FTP: filstørrelse 10",
@@ -231,7 +236,7 @@ TEST_F(TransferTest, FetchReplacesTheLocalFileAndKeepsThePreviousVersion) {
 TEST_F(TransferTest, FetchIntoAFileWithThePreviousNamesExtensionKeepsItsOldVersion) {
   WriteFile(RootPath("ord.old"), "ny");
   WriteFile(LocalPath("ord.old"), "gammel");
-  EXPECT_TRUE(HentFil(client_, view_, LocalPath("ord.old")));
+  EXPECT_TRUE(HentFil(session_, LocalPath("ord.old")));
   EXPECT_EQ("ny", ReadFile(LocalPath("ord.old")));
   EXPECT_EQ("gammel", ReadFile(LocalPath("ord.old.old")));
 }
@@ -241,7 +246,7 @@ TEST_F(TransferTest, FetchWhenThePreviousNameCannotBeDeletedLeavesEveryVersionIn
   WriteFile(LocalPath("ord.txt"), "gjeldende");
   // A folder under the previous name: it cannot be deleted, and no rename replaces it.
   std::filesystem::create_directories(LocalPath("ord.old/inni"));
-  EXPECT_FALSE(HentFil(client_, view_, LocalPath("ord.txt")));
+  EXPECT_FALSE(HentFil(session_, LocalPath("ord.txt")));
   EXPECT_EQ(0, LastFtpError);
   EXPECT_EQ("gjeldende", ReadFile(LocalPath("ord.txt")));
   EXPECT_EQ("ny versjon", ReadFile(LocalPath("ord.tmp")));
@@ -255,7 +260,7 @@ TEST_F(TransferTest, SendOfAFileThatCannotBeOpenedMakesNoConnection) {
   std::filesystem::create_directory(LocalPath("mappe"));
   for (const std::string& path : {LocalPath("missing.txt"), LocalPath("mappe")}) {
     std::filesystem::remove(LogFileName);
-    EXPECT_FALSE(SendFil(client_, view_, path));
+    EXPECT_FALSE(SendFil(session_, path));
     EXPECT_EQ(0, LastFtpError);
     EXPECT_EQ((Lines{SendStart(path), "FTP: Kan ikke finne filstørrelse, avbryter."}), Log());
     EXPECT_FALSE(view_.visible);
@@ -269,14 +274,16 @@ TEST_F(TransferTest, SendFailuresToConnectOrLogIn) {
   const struct {
     const char* what;
     bool refused;
-  } cases[] = {{"connect refused", true}, {"wrong password", false}};
+    const char* cause;  // its start: the server's reply line goes on with its own words
+  } cases[] = {{"connect refused", true, kRefusedCause}, {"wrong password", false, "530 "}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     UseServer(FtpTestServer::kUser, c.refused ? FtpTestServer::kPassword : "feil");
     if (c.refused) FtpSettings.port = RefusedPort();
     std::filesystem::remove(LogFileName);
-    EXPECT_FALSE(SendFil(client_, view_, path));
+    EXPECT_FALSE(SendFil(session_, path));
     EXPECT_EQ(502, LastFtpError);
+    EXPECT_THAT(session_.LastFailureCause(), StartsWith(c.cause));
     EXPECT_EQ((Lines{SendStart(path), Connecting(), "FTP: Feil nr. 502, kunne ikke koble til"}),
               Log());
     EXPECT_FALSE(view_.visible);
@@ -289,8 +296,9 @@ TEST_F(TransferTest, FailedStoreIsReportedAndCleanedUp) {
   UseServer("anonymous", "visitorpw");
   const std::string path = LocalPath("ord.txt");
   WriteFile(path, "ord");
-  EXPECT_FALSE(SendFil(client_, view_, path));
+  EXPECT_FALSE(SendFil(session_, path));
   EXPECT_EQ(503, LastFtpError);
+  EXPECT_THAT(session_.LastFailureCause(), StartsWith("550 "));
   EXPECT_EQ((Lines{SendStart(path), Connecting(), "FTP: Feil nr. 503, kunne ikke laste opp " + path,
                    "FTP: Kobler fra."}),
             Log());
@@ -299,20 +307,21 @@ TEST_F(TransferTest, FailedStoreIsReportedAndCleanedUp) {
   EXPECT_EQ(kPanelDisconnected, view_.panels[1]);
   EXPECT_FALSE(std::filesystem::exists(RootPath("ord.txt")));
 
-  // The next operation starts from 0 again.
+  // The next operation starts from 0 again, without a cause.
   UseServer(FtpTestServer::kUser, FtpTestServer::kPassword);
-  SendFil(client_, view_, path);
+  SendFil(session_, path);
   EXPECT_EQ(0, LastFtpError);
+  EXPECT_EQ("", session_.LastFailureCause());
 }
 
 TEST_F(TransferTest, SendsReadOnlyAndEmptyFiles) {
   WriteFile(LocalPath("les.txt"), "bare lesing");
   ::chmod(LocalPath("les.txt").c_str(), 0444);
   WriteFile(LocalPath("tom.txt"), "");
-  SendFil(client_, view_, LocalPath("les.txt"));
+  SendFil(session_, LocalPath("les.txt"));
   EXPECT_EQ(0, LastFtpError);
   EXPECT_EQ("bare lesing", ReadFile(RootPath("les.txt")));
-  SendFil(client_, view_, LocalPath("tom.txt"));
+  SendFil(session_, LocalPath("tom.txt"));
   EXPECT_EQ(0, LastFtpError);
   EXPECT_EQ(0, view_.progress_max);
   EXPECT_EQ("", ReadFile(RootPath("tom.txt")));
@@ -326,8 +335,13 @@ TEST_F(TransferTest, FetchFailuresToConnectOrLogIn) {
     UseServer(FtpTestServer::kUser, refused ? FtpTestServer::kPassword : "feil");
     if (refused) FtpSettings.port = RefusedPort();
     std::filesystem::remove(LogFileName);
-    EXPECT_FALSE(HentFil(client_, view_, LocalPath("ord.txt")));
+    EXPECT_FALSE(HentFil(session_, LocalPath("ord.txt")));
     EXPECT_EQ(501, LastFtpError);
+    if (refused) {
+      EXPECT_EQ(kRefusedCause, session_.LastFailureCause());
+    } else {
+      EXPECT_THAT(session_.LastFailureCause(), StartsWith("530 "));
+    }
     EXPECT_EQ((Lines{FetchStart("ord.txt"), Connecting(),
                      "FTP: Feil nr. 501, kunne ikke koble til 127.0.0.1 med brukernavn tester"}),
               Log());
@@ -339,8 +353,10 @@ TEST_F(TransferTest, FetchFailuresToConnectOrLogIn) {
 TEST_F(TransferTest, FetchOfAMissingRemoteFileEndsAtTheSizeQuery) {
   WriteFile(LocalPath("ord.txt"), "gjeldende");
   FtpSettings.folder = "pub";
-  EXPECT_FALSE(HentFil(client_, view_, LocalPath("ord.txt")));
+  EXPECT_FALSE(HentFil(session_, LocalPath("ord.txt")));
   EXPECT_EQ(0, LastFtpError);
+  // The server's answer to the size query.
+  EXPECT_THAT(session_.LastFailureCause(), StartsWith("550 "));
   EXPECT_EQ((Lines{FetchStart("ord.txt"), Connecting(),
                    "FTP: finner ikke filen pub/ord.txt, avbryter forbindelse",
                    "FTP: 127.0.0.1 frakoblet"}),
@@ -353,7 +369,7 @@ TEST_F(TransferTest, FetchOfAMissingRemoteFileEndsAtTheSizeQuery) {
 TEST_F(TransferTest, AnEmptyRemoteFileNeverReplacesTheLocalOne) {
   WriteFile(RootPath("ord.txt"), "");
   WriteFile(LocalPath("ord.txt"), "gjeldende");
-  EXPECT_FALSE(HentFil(client_, view_, LocalPath("ord.txt")));
+  EXPECT_FALSE(HentFil(session_, LocalPath("ord.txt")));
   EXPECT_EQ(0, LastFtpError);
   EXPECT_EQ((Lines{FetchStart("ord.txt"), Connecting(), "FTP: filstørrelse 0",
                    "FTP: Tilkoblet, henter filen ord.txt", "FTP: Kobler fra."}),
@@ -368,8 +384,9 @@ TEST_F(TransferTest, AFailedFetchLeavesTheLocalFile) {
   // The temporary file cannot be created where a folder stands.
   std::filesystem::create_directory(LocalPath("ord.tmp"));
   const std::string path = LocalPath("ord.txt");
-  EXPECT_FALSE(HentFil(client_, view_, path));
+  EXPECT_FALSE(HentFil(session_, path));
   EXPECT_EQ(500, LastFtpError);
+  EXPECT_EQ("Cannot create file " + LocalPath("ord.tmp"), session_.LastFailureCause());
   EXPECT_EQ((Lines{FetchStart("ord.txt"), Connecting(), "FTP: filstørrelse 10",
                    "FTP: Tilkoblet, henter filen ord.txt",
                    "FTP: Feil nr. 500, kan ikke laste ned filen " + path +
@@ -393,7 +410,7 @@ TEST_F(TransferTest, StoredSettingsAreUsedWithTheirPortAndPassiveMode) {
   std::filesystem::create_directory(RootPath("pub"));
   WriteFile(LocalPath("ord.txt"), "lagret oppsett");
 
-  SendFil(client_, view_, LocalPath("ord.txt"));
+  SendFil(session_, LocalPath("ord.txt"));
   EXPECT_EQ(0, LastFtpError);
   EXPECT_EQ("lagret oppsett", ReadFile(RootPath("pub/ord.txt")));
   EXPECT_TRUE(client_.Passive());
@@ -401,10 +418,21 @@ TEST_F(TransferTest, StoredSettingsAreUsedWithTheirPortAndPassiveMode) {
   EXPECT_EQ("secret", FtpSettings.password);
 }
 
+TEST_F(TransferTest, TheSessionsOverrideLiesOverTheSettings) {
+  FtpSettings.port = RefusedPort();
+  FtpSettingsOverride override_values;
+  override_values.port = ServerPort();
+  TransferSession session(view_, override_values);
+  WriteFile(LocalPath("ord.txt"), "ord");
+  EXPECT_TRUE(SendFil(session, LocalPath("ord.txt")));
+  EXPECT_EQ(0, LastFtpError);
+  EXPECT_EQ("ord", ReadFile(RootPath("ord.txt")));
+}
+
 TEST_F(TransferTest, PortZeroStandsFor21) {
   FtpSettings.port = 0;
   FtpSettings.user_name = "linje\r\nskift";  // refused before any connection is made
-  EXPECT_FALSE(HentFil(client_, view_, LocalPath("ord.txt")));
+  EXPECT_FALSE(HentFil(session_, LocalPath("ord.txt")));
   EXPECT_EQ(501, LastFtpError);
   EXPECT_EQ(21, client_.Port());
 }

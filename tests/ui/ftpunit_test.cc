@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame/fileutil.h"
+#include "net/ftp.h"
 #include "support/ftp_server_fixture.h"
 #include "tests/ui/ui_test_env.h"
 #include "transfer/ftp_settings.h"
@@ -136,10 +137,11 @@ class FtpFormTransferTest : public FtpFormTest {
     FtpSettings.password = testing::FtpTestServer::kPassword;
     LogFileName = home_ / "duduved.log";
     // What the window shows right after each client event, and every bar position.
-    Observe(form_.IdFTP1.OnConnected);
-    Observe(form_.IdFTP1.OnDisconnected);
-    auto begin = form_.IdFTP1.OnWorkBegin;
-    form_.IdFTP1.OnWorkBegin = [this, begin](TIdComponent* sender, TWorkMode mode, int64_t max) {
+    TIdFTP& client = form_.Session().Client();
+    Observe(client.OnConnected);
+    Observe(client.OnDisconnected);
+    auto begin = client.OnWorkBegin;
+    client.OnWorkBegin = [this, begin](TIdComponent* sender, TWorkMode mode, int64_t max) {
       begin(sender, mode, max);
       panels_.push_back(Panel(1));
     };
