@@ -14,14 +14,12 @@ QPointer<TInputForm> InputForm;
 QPointer<TServerOppsettForm> ServerOppsettForm;
 
 ApplicationForms::ApplicationForms()
-    : vreltform_(std::make_unique<TVreltform>()),
-      ftpform_(std::make_unique<TFTPform>()),
-      inputform_(std::make_unique<TInputForm>(vreltform_.get())),
-      serveroppsettform_(std::make_unique<TServerOppsettForm>(vreltform_.get())) {
+    : vreltform_(std::make_unique<TVreltform>()), ftpform_(std::make_unique<TFTPform>()) {
   Vreltform = vreltform_.get();
   FTPform = ftpform_.get();
-  InputForm = inputform_.get();
-  ServerOppsettForm = serveroppsettform_.get();
+  // Children of the main window, which deletes them.
+  InputForm = new TInputForm(vreltform_.get());
+  ServerOppsettForm = new TServerOppsettForm(vreltform_.get());
 }
 
 ApplicationForms::~ApplicationForms() {

@@ -1,6 +1,6 @@
 // The program's four windows, created in this order: the main window (the application's main
 // window), then the transfer window, the input dialog and the server settings dialog, all three
-// hidden. The two dialogs belong to the main window and are centred on it.
+// hidden. The two dialogs belong to the main window, are centred on it and go with it.
 #pragma once
 
 #include <QPointer>
@@ -27,11 +27,9 @@ class ApplicationForms {
   ApplicationForms& operator=(const ApplicationForms&) = delete;
 
  private:
-  // Destroyed in the reverse order of creation.
+  // The two windows without a parent; the main window owns the dialogs as its children.
   std::unique_ptr<TVreltform> vreltform_;
   std::unique_ptr<TFTPform> ftpform_;
-  std::unique_ptr<TInputForm> inputform_;
-  std::unique_ptr<TServerOppsettForm> serveroppsettform_;
 };
 
 }  // namespace duduved
