@@ -6,10 +6,9 @@
 #include <functional>
 #include <string>
 
-namespace duduved {
+#include "platform/work_mode.h"
 
-// 0: reading (a fetch), 1: writing (a store).
-enum class TWorkMode { kRead = 0, kWrite = 1 };
+namespace duduved {
 
 enum class TIdStatus {
   kResolving = 0,      // "Resolving hostname %s."

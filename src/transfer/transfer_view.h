@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "net/id_component.h"
+#include "platform/work_mode.h"
 
 namespace duduved {
 
