@@ -199,14 +199,9 @@ CommandFn FindCommand(const std::string& name) {
 size_t CommandIndex(const std::vector<std::string>& args) {
   size_t i = 0;
   while (i < args.size()) {
-    const std::string& arg = args[i];
-    if (arg == "--debug" || arg == "-install") {
-      i += 1;
-    } else if (arg == "-ip" || arg == "--user" || arg == "--caption") {
-      i += 2;
-    } else {
-      break;
-    }
+    const StartupSwitch* found = FindStartupSwitch(args[i]);
+    if (found == nullptr) break;
+    i += found->takes_value ? 2 : 1;
   }
   return i;
 }

@@ -20,8 +20,6 @@ std::string SettingsFolder;
 
 namespace {
 
-constexpr size_t kMaxCaption = 255;
-
 bool g_started = false;
 bool g_shut_down = false;
 bool g_prepared = false;
@@ -70,31 +68,44 @@ void PrepareStoreAndLog(bool install) {
 }
 
 void ScanSwitches(const std::vector<std::string>& arguments) {
-  const auto value_after = [&](size_t i, size_t limit) {
-    return i + 1 < arguments.size() ? arguments[i + 1].substr(0, limit) : std::string();
-  };
   for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--debug") {
-      DebugMode = true;
-    } else if (argument == "-install") {
-      DebugMode = true;
-      if (g_prepared) {
-        CreateFolderTree();
-      } else {
-        PrepareStoreAndLog(true);
-      }
-    } else if (argument == "-ip") {
-      IPOverride = value_after(i, kMaxIPOverride);
-    } else if (argument == "--user") {
-      UserOverride = value_after(i, kMaxUserOverride);
-    } else if (argument == "--caption") {
-      value_after(i, kMaxCaption);  // accepted; nothing reads it
+    const StartupSwitch* found = FindStartupSwitch(arguments[i]);
+    if (found == nullptr) continue;
+    // The value is not skipped: the scan looks at it as a switch too.
+    const std::string value =
+        found->takes_value && i + 1 < arguments.size() ? arguments[i + 1] : std::string();
+    switch (found->id) {
+      case StartupSwitchId::kDebug:
+        DebugMode = true;
+        break;
+      case StartupSwitchId::kInstall:
+        DebugMode = true;
+        if (g_prepared) {
+          CreateFolderTree();
+        } else {
+          PrepareStoreAndLog(true);
+        }
+        break;
+      case StartupSwitchId::kIp:
+        IPOverride = value.substr(0, kMaxIPOverride);
+        break;
+      case StartupSwitchId::kUser:
+        UserOverride = value.substr(0, kMaxUserOverride);
+        break;
+      case StartupSwitchId::kCaption:
+        break;  // accepted; nothing reads it
     }
   }
 }
 
 }  // namespace
+
+const StartupSwitch* FindStartupSwitch(std::string_view argument) {
+  for (const StartupSwitch& entry : kStartupSwitches) {
+    if (entry.name == argument) return &entry;
+  }
+  return nullptr;
+}
 
 std::string LogFileNameFor(const std::string& executable) {
   std::string name = FileNamePart(executable);
