@@ -6,6 +6,7 @@
 #include "frame/settings.h"
 #include "frame/textfil.h"
 #include "platform/codepage.h"
+#include "platform/env.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
@@ -64,7 +65,7 @@ void PrepareStoreAndLog(bool install) {
     SetFolder("data", ApplicationDataRoot() + "data/");
     CreateFolderTree();
   }
-  LogFileName = LogFolder() + LogFileNameFor(ExecutablePath());
+  LogFileName = LogFolder() + LogFileNameFor(CurrentEnv().ExecutablePath());
 }
 
 void ScanSwitches(const std::vector<std::string>& arguments) {
@@ -135,7 +136,7 @@ void FrameStartup(const std::vector<std::string>& arguments) {
   ReleaseHeldLogLines();
   if (!DebugMode) DebugMode = StandardInt("ProgramDebug") != 0;
   if (DebugMode) {
-    LogLine("START: " + ExecutablePath());
+    LogLine("START: " + CurrentEnv().ExecutablePath());
     LogLine("INIFIL: " + SettingsFileName);
     LogLine("BRUKER: " + UserName());
     LogLogin();

@@ -4,9 +4,9 @@
 #include <chrono>
 
 #include "net/exceptions.h"
-#include "net/socket_api.h"
 #include "net/socket_layer.h"
 #include "net/tcp_client.h"
+#include "platform/socket_api.h"
 
 namespace duduved {
 namespace {

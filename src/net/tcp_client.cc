@@ -1,8 +1,8 @@
 #include "net/tcp_client.h"
 
 #include "net/exceptions.h"
-#include "net/socket_api.h"
 #include "net/socket_layer.h"
+#include "platform/socket_api.h"
 
 namespace duduved {
 namespace {

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "net/exceptions.h"
-#include "net/socket_api.h"
 #include "net/socket_layer.h"
 #include "net/stream.h"
+#include "platform/socket_api.h"
 
 namespace duduved {
 namespace {

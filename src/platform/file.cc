@@ -10,13 +10,15 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/env.h"
 #include "platform/errors.h"
 
 namespace duduved {
 
 int WriteAll(int fd, const char* data, size_t size, int64_t offset) {
+  Env& env = CurrentEnv();
   while (size > 0) {
-    const ssize_t written = offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
+    const int64_t written = env.Write(fd, data, size, offset);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno == ENOSPC ? kErrorDiskFull : WindowsErrorFromErrno(errno);

@@ -5,17 +5,13 @@
 #include "frame/fileutil.h"
 #include "frame/settings.h"
 #include "frame/short_string.h"
+#include "platform/env.h"
 
 namespace duduved {
 
 TFtpSettings FtpSettings;
 
 namespace {
-
-ServerSettingsHook& Hook() {
-  static ServerSettingsHook hook;
-  return hook;
-}
 
 FtpSettingsOverride& Override() {
   static FtpSettingsOverride override_values;
@@ -85,19 +81,12 @@ void SetFtpSettingsOverride(const FtpSettingsOverride& override_values) {
   Override() = override_values;
 }
 
-ServerSettingsHook SetServerSettingsHook(ServerSettingsHook hook) {
-  ServerSettingsHook old = std::move(Hook());
-  Hook() = std::move(hook);
-  return old;
-}
-
 void ShowServerSettings(const std::string& caption, const std::string& settings_name) {
-  if (Hook()) Hook()(caption, settings_name);
+  CurrentEnv().ServerSettingsDialog(caption, settings_name);
 }
 
 void ResetFtpSettings() {
   FtpSettings = TFtpSettings{};
-  Hook() = nullptr;
   Override() = {};
 }
 

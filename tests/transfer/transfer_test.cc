@@ -14,7 +14,6 @@
 #include "frame/settings.h"
 #include "frame/textfil.h"
 #include "net/ftp.h"
-#include "platform/clock.h"
 #include "support/ftp_server_fixture.h"
 #include "support/scripted_peer.h"
 #include "tests/frame/frame_test_env.h"
@@ -66,20 +65,10 @@ class StateView : public TransferView {
 class TransferTest : public testing::FtpServerTest {
  protected:
   TransferTest() {
-    ResetSettingsState();
-    ResetLogState();
-    ResetFtpSettings();
-    ResetTransferState();
     OpenSettings(home_ / "SKELVARO.INI");
     LogFileName = home_ / "duduved.log";
-    SetClock([] { return frametest::TestTime(); });
+    env_.clock = frametest::TestTime;
     ConnectTransferEvents(client_, view_);
-  }
-  ~TransferTest() override {
-    SetClock({});
-    ResetFtpSettings();
-    ResetLogState();
-    ResetSettingsState();
   }
 
   void SetUp() override {
@@ -133,6 +122,7 @@ class TransferTest : public testing::FtpServerTest {
   }
 
   frametest::FakeHome home_;
+  testing::TestEnv env_;
   TIdFTP client_;
   StateView view_;
 };

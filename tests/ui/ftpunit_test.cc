@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame/fileutil.h"
+#include "frame/textfil.h"
 #include "support/ftp_server_fixture.h"
 #include "tests/ui/ui_test_env.h"
 #include "transfer/ftp_settings.h"
