@@ -151,14 +151,17 @@ std::string ParseFtpOptions(const std::vector<std::string>& args, bool settings_
   return {};
 }
 
-// Where the desktop program would open the server settings dialog.
-void TellAboutDefaults(const std::string& /*caption*/, const std::string& /*settings_name*/) {
+}  // namespace
+
+void TellAboutFtpDefaults(const std::string& /*caption*/, const std::string& /*settings_name*/) {
   std::fprintf(stderr,
                "duduved-cli: no FTP server was given; the default FTP server settings are used and "
                "are stored in [%s] of %s when the run ends. 'duduved-cli ftp-settings' changes "
                "them.\n",
                ServerSettingsSection(kFtpSettingsName).c_str(), SettingsFileName.c_str());
 }
+
+namespace {
 
 int RunTransfer(const std::vector<std::string>& args, bool send) {
   FtpOptions options;
@@ -170,12 +173,10 @@ int RunTransfer(const std::vector<std::string>& args, bool send) {
   }
   const std::string path =
       std::filesystem::absolute(options.arguments[0]).lexically_normal().string();
-  SetServerSettingsHook(TellAboutDefaults);
 
   TerminalTransferView view;
   TransferSession session(view, options.values);
   const bool done = send ? SendFil(session, path) : HentFil(session, path);
-  SetServerSettingsHook(nullptr);
   if (LastFtpError == 0 && done) return kExitOk;
   std::fprintf(stderr, "duduved-cli: %s failed, error number %d; last log line: %s\n",
                send ? "send" : "fetch", LastFtpError, LastLogMessage().c_str());

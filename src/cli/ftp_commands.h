@@ -13,4 +13,8 @@ int RunSend(const std::vector<std::string>& args);
 int RunFetch(const std::vector<std::string>& args);
 int RunFtpSettings(const std::vector<std::string>& args);
 
+// What duduved-cli does where the desktop program opens the server settings dialog: it tells on
+// standard error that the default FTP server settings are used and where they are stored.
+void TellAboutFtpDefaults(const std::string& caption, const std::string& settings_name);
+
 }  // namespace duduved

@@ -12,6 +12,7 @@
 #include "frame/folders.h"
 #include "frame/startup.h"
 #include "platform/codepage.h"
+#include "platform/env.h"
 #include "platform/inout_error.h"
 #include "platform/message_sink.h"
 #include "wordlist/convert.h"
@@ -199,26 +200,33 @@ CommandFn FindCommand(const std::string& name) {
 size_t CommandIndex(const std::vector<std::string>& args) {
   size_t i = 0;
   while (i < args.size()) {
-    const std::string& arg = args[i];
-    if (arg == "--debug" || arg == "-install") {
-      i += 1;
-    } else if (arg == "-ip" || arg == "--user" || arg == "--caption") {
-      i += 2;
-    } else {
-      break;
-    }
+    const StartupSwitch* found = FindStartupSwitch(args[i]);
+    if (found == nullptr) break;
+    i += found->takes_value ? 2 : 1;
   }
   return i;
 }
 
+// duduved-cli's environment: the boxes go to standard error ("FEIL: " and the text; the title
+// and the error message), and no server settings dialog opens: the run tells instead that the
+// default FTP server settings are used.
+class TerminalEnv : public EnvWrapper {
+ public:
+  TerminalEnv() : EnvWrapper(Env::Default()) {}
+
+  void MessageBox(const std::string&, const std::string& text) override {
+    std::fprintf(stderr, "FEIL: %s\n", text.c_str());
+  }
+  void ErrorBox(const std::string& title, const std::string& text) override {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  }
+  void ServerSettingsDialog(const std::string& caption, const std::string& settings_name) override {
+    TellAboutFtpDefaults(caption, settings_name);
+  }
+};
+
 int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  SetMessageSink({[](const std::string&, const std::string& text) {
-                    std::fprintf(stderr, "FEIL: %s\n", text.c_str());
-                  },
-                  [](const std::string& title, const std::string& text) {
-                    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-                  }});
   const size_t index = CommandIndex(args);
   if (index >= args.size()) return UsageError("no command given");
   const std::string command = args[index];
@@ -255,10 +263,14 @@ int Main(int argc, char** argv) {
 }  // namespace duduved
 
 int main(int argc, char** argv) {
+  duduved::TerminalEnv env;
+  duduved::InstallEnv(&env);
+  int status = 1;
   try {
-    return duduved::Main(argc, argv);
+    status = duduved::Main(argc, argv);
   } catch (const std::exception& error) {
     duduved::ShowErrorBox(error.what());
-    return 1;
   }
+  duduved::InstallEnv(nullptr);
+  return status;
 }

@@ -6,6 +6,7 @@
 #include "frame/settings.h"
 #include "frame/textfil.h"
 #include "platform/codepage.h"
+#include "platform/env.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
@@ -19,8 +20,6 @@ std::string SettingsFileName = kSettingsFileBaseName;
 std::string SettingsFolder;
 
 namespace {
-
-constexpr size_t kMaxCaption = 255;
 
 bool g_started = false;
 bool g_shut_down = false;
@@ -66,35 +65,48 @@ void PrepareStoreAndLog(bool install) {
     SetFolder("data", ApplicationDataRoot() + "data/");
     CreateFolderTree();
   }
-  LogFileName = LogFolder() + LogFileNameFor(ExecutablePath());
+  LogFileName = LogFolder() + LogFileNameFor(CurrentEnv().ExecutablePath());
 }
 
 void ScanSwitches(const std::vector<std::string>& arguments) {
-  const auto value_after = [&](size_t i, size_t limit) {
-    return i + 1 < arguments.size() ? arguments[i + 1].substr(0, limit) : std::string();
-  };
   for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--debug") {
-      DebugMode = true;
-    } else if (argument == "-install") {
-      DebugMode = true;
-      if (g_prepared) {
-        CreateFolderTree();
-      } else {
-        PrepareStoreAndLog(true);
-      }
-    } else if (argument == "-ip") {
-      IPOverride = value_after(i, kMaxIPOverride);
-    } else if (argument == "--user") {
-      UserOverride = value_after(i, kMaxUserOverride);
-    } else if (argument == "--caption") {
-      value_after(i, kMaxCaption);  // accepted; nothing reads it
+    const StartupSwitch* found = FindStartupSwitch(arguments[i]);
+    if (found == nullptr) continue;
+    // The value is not skipped: the scan looks at it as a switch too.
+    const std::string value =
+        found->takes_value && i + 1 < arguments.size() ? arguments[i + 1] : std::string();
+    switch (found->id) {
+      case StartupSwitchId::kDebug:
+        DebugMode = true;
+        break;
+      case StartupSwitchId::kInstall:
+        DebugMode = true;
+        if (g_prepared) {
+          CreateFolderTree();
+        } else {
+          PrepareStoreAndLog(true);
+        }
+        break;
+      case StartupSwitchId::kIp:
+        IPOverride = value.substr(0, kMaxIPOverride);
+        break;
+      case StartupSwitchId::kUser:
+        UserOverride = value.substr(0, kMaxUserOverride);
+        break;
+      case StartupSwitchId::kCaption:
+        break;  // accepted; nothing reads it
     }
   }
 }
 
 }  // namespace
+
+const StartupSwitch* FindStartupSwitch(std::string_view argument) {
+  for (const StartupSwitch& entry : kStartupSwitches) {
+    if (entry.name == argument) return &entry;
+  }
+  return nullptr;
+}
 
 std::string LogFileNameFor(const std::string& executable) {
   std::string name = FileNamePart(executable);
@@ -124,7 +136,7 @@ void FrameStartup(const std::vector<std::string>& arguments) {
   ReleaseHeldLogLines();
   if (!DebugMode) DebugMode = StandardInt("ProgramDebug") != 0;
   if (DebugMode) {
-    LogLine("START: " + ExecutablePath());
+    LogLine("START: " + CurrentEnv().ExecutablePath());
     LogLine("INIFIL: " + SettingsFileName);
     LogLine("BRUKER: " + UserName());
     LogLogin();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace duduved {
@@ -17,12 +18,32 @@ extern std::string SettingsFolder;
 
 inline constexpr char kSettingsFileBaseName[] = "SKELVARO.INI";
 
+// The start-up switches, the one table that the start-up scan and duduved-cli's search for its
+// command both read.
+enum class StartupSwitchId { kDebug, kInstall, kIp, kUser, kCaption };
+struct StartupSwitch {
+  std::string_view name;  // compared with an argument exactly
+  StartupSwitchId id;
+  bool takes_value;  // the next argument is its value
+};
+inline constexpr StartupSwitch kStartupSwitches[] = {
+    {"--debug", StartupSwitchId::kDebug, false},
+    {"-install", StartupSwitchId::kInstall, false},
+    {"-ip", StartupSwitchId::kIp, true},
+    {"--user", StartupSwitchId::kUser, true},
+    {"--caption", StartupSwitchId::kCaption, true},
+};
+
+// The switch that `argument` is, or nullptr.
+const StartupSwitch* FindStartupSwitch(std::string_view argument);
+
 // Prepares the frame before any window exists; runs once per process, later calls do nothing.
 // `arguments` are the command-line arguments after the program name. Each is compared with the
-// switches exactly: "--debug" (debug mode), "-install" (debug mode and the standard folder tree
-// at once), "-ip" and "--user" (the next argument, cut to 15 and 63 bytes, becomes IPOverride or
-// UserOverride) and "--caption" (a text nothing reads). The argument after a switch is examined
-// as a switch too; a value switch that stands last takes the empty text; others are ignored.
+// switches of kStartupSwitches: "--debug" (debug mode), "-install" (debug mode and the standard
+// folder tree at once), "-ip" and "--user" (the next argument, cut to 15 and 63 bytes, becomes
+// IPOverride or UserOverride) and "--caption" (a text nothing reads). The argument after a switch
+// is examined as a switch too; a value switch that stands last takes the empty text; other
+// arguments are ignored.
 // Then: the settings file is SKELVARO.INI in the current directory when one is there, else in
 // the "etc" folder of the folder tree (created with the tree when missing); the store is opened;
 // "etc" and "data" are set; the log file is the log folder + the executable's name with ".log";

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/env.h"
 #include "platform/inout_error.h"
 #include "platform/message_sink.h"
 
@@ -78,7 +78,7 @@ int AppendLineToFile(const std::string& name, const std::string& text) {
 }
 
 std::string LogTimeStamp() {
-  const std::tm t = LocalTimeNow();
+  const std::tm t = CurrentEnv().LocalTimeNow();
   char text[64];
   if (t.tm_hour == 0 && t.tm_min == 0 && t.tm_sec == 0) {
     std::snprintf(text, sizeof text, "%02d.%02d.%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);

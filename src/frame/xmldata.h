@@ -1,4 +1,5 @@
-// The trace hook: an installed routine that, in debug mode, logs "XML: " + number + " " + text.
+// The trace hook: Trace passes a number and a text to the installed routine. XmlTrace is the
+// routine meant for it; nothing installs it, start-up included, and nothing calls Trace.
 #pragma once
 
 #include <string>
@@ -7,11 +8,12 @@ namespace duduved {
 
 using TraceHookFn = void (*)(int number, const std::string& text);
 
-// The routine start-up installs.
+// Logs "XML: " + number + " " + text, in debug mode and only while it is the installed hook.
 void XmlTrace(int number, const std::string& text);
 
-// Installs a hook (nullptr removes it) and calls the installed one.
+// Installs `hook` (nullptr: none).
 void InstallTraceHook(TraceHookFn hook);
+// Calls the installed hook; nothing when there is none.
 void Trace(int number, const std::string& text);
 
 }  // namespace duduved

@@ -4,10 +4,10 @@
 #include <chrono>
 
 #include "net/exceptions.h"
-#include "net/socket_api.h"
 #include "net/socket_layer.h"
 #include "net/tcp_client.h"
 #include "platform/errors.h"
+#include "platform/socket_api.h"
 
 namespace duduved {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "net/exceptions.h"
-#include "net/socket_api.h"
+#include "platform/socket_api.h"
 
 namespace duduved {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "net/exceptions.h"
 #include "platform/errors.h"
+#include "platform/file.h"
 #include "platform/inout_error.h"
 
 namespace duduved {
@@ -111,18 +112,7 @@ void FileStream::Flush() {
 }
 
 void FileStream::WriteAt(const char* data, size_t count, int64_t position) {
-  size_t done = 0;
-  while (done < count) {
-    ssize_t r = ::pwrite(fd_, data + done, count - done, position);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      int code = errno == ENOSPC ? kErrorDiskFull : WindowsErrorFromErrno(errno);
-      throw EInOutError(code);
-    }
-    if (r == 0) throw EInOutError(kErrorDiskFull);  // nothing written: it would never end
-    done += static_cast<size_t>(r);
-    position += r;
-  }
+  if (const int code = WriteAll(fd_, data, count, position)) throw EInOutError(code);
 }
 
 }  // namespace duduved

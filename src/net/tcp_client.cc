@@ -1,9 +1,9 @@
 #include "net/tcp_client.h"
 
 #include "net/exceptions.h"
-#include "net/socket_api.h"
 #include "net/socket_layer.h"
 #include "platform/errors.h"
+#include "platform/socket_api.h"
 
 namespace duduved {
 

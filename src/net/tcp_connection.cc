@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "net/exceptions.h"
-#include "net/socket_api.h"
 #include "net/socket_layer.h"
 #include "net/stream.h"
 #include "platform/errors.h"
+#include "platform/socket_api.h"
 
 namespace duduved {
 namespace {

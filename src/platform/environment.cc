@@ -7,14 +7,6 @@
 #include <vector>
 
 namespace duduved {
-namespace {
-
-std::string& ExecutableOverride() {
-  static std::string path;
-  return path;
-}
-
-}  // namespace
 
 std::string EnvironmentVariable(const std::string& name) {
   const char* value = std::getenv(name.c_str());
@@ -63,18 +55,5 @@ std::string FullPath(const std::string& name) {
   if (joined.back() == '/') full += "/";
   return full;
 }
-
-std::string ExecutablePath() {
-  if (!ExecutableOverride().empty()) return ExecutableOverride();
-  std::vector<char> buffer(4096);
-  for (;;) {
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-void SetExecutablePath(std::string path) { ExecutableOverride() = std::move(path); }
 
 }  // namespace duduved

@@ -1,5 +1,5 @@
-// The process environment: variables, the application-data directory, the current directory,
-// full paths, and the path of the program's own executable (replaceable for tests).
+// The process environment: variables, the application-data directory, the current directory and
+// full paths. (The program file's path comes from the installed environment, env.h.)
 #pragma once
 
 #include <string>
@@ -23,10 +23,5 @@ std::string CurrentDirectory();
 // parts and doubled "/" are resolved by text alone, symbolic links are left as they are. A
 // trailing "/" is kept.
 std::string FullPath(const std::string& name);
-
-// The full path of the running program file. SetExecutablePath replaces it (an empty path
-// restores the real one).
-std::string ExecutablePath();
-void SetExecutablePath(std::string path);
 
 }  // namespace duduved

@@ -10,26 +10,26 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/env.h"
 #include "platform/errors.h"
 
 namespace duduved {
-namespace {
 
-int WriteAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    const ssize_t written = ::write(fd, data, n);
+int WriteAll(int fd, const char* data, size_t size, int64_t offset) {
+  Env& env = CurrentEnv();
+  while (size > 0) {
+    const int64_t written = env.Write(fd, data, size, offset);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno == ENOSPC ? kErrorDiskFull : WindowsErrorFromErrno(errno);
     }
-    if (written == 0) return kErrorDiskFull;
+    if (written == 0) return kErrorDiskFull;  // nothing written: it would never end
     data += written;
-    n -= static_cast<size_t>(written);
+    size -= static_cast<size_t>(written);
+    if (offset >= 0) offset += written;
   }
   return 0;
 }
-
-}  // namespace
 
 // One thread that writes whole blocks to a file, one block at a time, while the next one fills.
 class BackgroundWriter {

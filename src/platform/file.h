@@ -86,6 +86,12 @@ class File {
   std::unique_ptr<BackgroundWriter> writer_;
 };
 
+// Writes all `size` bytes to the file `fd`, at `offset` when it is not negative (the file
+// position stays), else at the file position; an interrupted write goes on. Returns 0, 101 for a
+// full disk (ENOSPC, or a write that takes nothing) or the error number. Every write of the file
+// layer, the whole-file replacements and the transfer streams goes through here.
+int WriteAll(int fd, const char* data, size_t size, int64_t offset = -1);
+
 // Helpers over paths, answering without opening anything for writing.
 bool FileExists(const std::string& name);    // a file, not a folder
 bool FolderExists(const std::string& name);  // a folder

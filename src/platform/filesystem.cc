@@ -12,23 +12,6 @@
 #include "platform/file.h"
 
 namespace duduved {
-namespace {
-
-int WriteAllTo(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return WindowsErrorFromErrno(errno);
-    }
-    if (n == 0) return WindowsErrorFromErrno(ENOSPC);
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-}  // namespace
 
 int CreateFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return 0;
@@ -74,7 +57,7 @@ namespace {
 int RewriteInPlace(const std::string& name, const std::string& bytes) {
   const int fd = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return WindowsErrorFromErrno(errno);
-  int error = WriteAllTo(fd, bytes);
+  int error = WriteAll(fd, bytes.data(), bytes.size());
   if (error == 0 && ::fsync(fd) != 0) error = WindowsErrorFromErrno(errno);
   if (::close(fd) != 0 && error == 0) error = WindowsErrorFromErrno(errno);
   return error;
@@ -104,7 +87,7 @@ int ReplaceFileContents(const std::string& link_or_name, const std::string& byte
     return RewriteInPlace(name, bytes);
   }
   if (fd < 0) return WindowsErrorFromErrno(errno);
-  int error = WriteAllTo(fd, bytes);
+  int error = WriteAll(fd, bytes.data(), bytes.size());
   if (error == 0 && exists && ::fchmod(fd, old.st_mode & 07777) != 0) {
     error = WindowsErrorFromErrno(errno);
   }

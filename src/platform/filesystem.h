@@ -26,8 +26,8 @@ int ReadWholeFile(const std::string& name, std::string* bytes);
 // disk and renamed over the old file, so a crash or a full disk never leaves a truncated file.
 // Like writing a file anew, an existing read-only file is refused (5); the new file keeps the
 // old one's permission bits, and a symbolic link is kept (its target is replaced). Returns 0 or
-// the error number; on failure the old file is untouched. A writable file in a folder where no
-// file can be made beside it is rewritten in place instead.
+// the error number (101 for a full disk); on failure the old file is untouched. A writable file in
+// a folder where no file can be made beside it is rewritten in place instead.
 int ReplaceFileContents(const std::string& name, const std::string& bytes);
 
 // Deletes the file `name` (a folder is refused with 5). Returns 0 or the error number.

@@ -1,20 +1,10 @@
 #include "platform/message_sink.h"
 
-#include <cstdio>
-
+#include "platform/env.h"
 #include "platform/inout_error.h"
 
 namespace duduved {
 namespace {
-
-void WriteToStderr(const std::string& title, const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-}
-
-MessageSink& CurrentSink() {
-  static MessageSink sink{WriteToStderr, WriteToStderr};
-  return sink;
-}
 
 std::string& Title() {
   static std::string title = "Duduved";
@@ -23,18 +13,12 @@ std::string& Title() {
 
 }  // namespace
 
-MessageSink SetMessageSink(MessageSink sink) {
-  MessageSink old = CurrentSink();
-  CurrentSink() = std::move(sink);
-  return old;
-}
-
 void ShowMessageBox(const std::string& title, const std::string& text) {
-  if (CurrentSink().message_box) CurrentSink().message_box(title, text);
+  CurrentEnv().MessageBox(title, text);
 }
 
 void ShowErrorBox(const std::string& message) {
-  if (CurrentSink().error_box) CurrentSink().error_box(ApplicationTitle(), ErrorBoxText(message));
+  CurrentEnv().ErrorBox(ApplicationTitle(), ErrorBoxText(message));
 }
 
 std::string ApplicationTitleFor(std::string_view program_file) {

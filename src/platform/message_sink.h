@@ -1,23 +1,14 @@
-// The message-box sink: engines and frame code never show anything themselves. The desktop
-// program installs Qt message boxes, duduved-cli writes to standard error, tests record.
+// The message boxes and the error box: engines and frame code never show anything themselves but
+// go through the installed environment (env.h). The desktop program shows Qt message boxes,
+// duduved-cli writes to standard error, tests record.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 namespace duduved {
 
-struct MessageSink {
-  // A modal box with a title and one OK button ("FEIL" boxes).
-  std::function<void(const std::string& title, const std::string& text)> message_box;
-  // The application's standard error box for an unhandled error; `text` is ErrorBoxText(message).
-  std::function<void(const std::string& title, const std::string& text)> error_box;
-};
-
-// Installs a sink; returns the one it replaces. Until one is installed, both go to standard error.
-MessageSink SetMessageSink(MessageSink sink);
-
+// A modal box with a title and one OK button ("FEIL" boxes).
 void ShowMessageBox(const std::string& title, const std::string& text);
 
 // Shows an exception message in the error box, titled ApplicationTitle(), with the closing "."

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "platform/codepage.h"
-#include "platform/environment.h"
+#include "platform/env.h"
 #include "platform/filesystem.h"
 
 namespace duduved {
@@ -218,11 +218,6 @@ class SystemRegistryView : public RegistryView {
   }
 };
 
-std::shared_ptr<const RegistryView>& InstalledView() {
-  static std::shared_ptr<const RegistryView> view;
-  return view;
-}
-
 }  // namespace
 
 std::unique_ptr<RegistryView> MakeSystemRegistryView() {
@@ -233,21 +228,8 @@ std::unique_ptr<RegistryView> MakeFileRegistryView(const std::string& file_name)
   return std::make_unique<FileRegistryView>(file_name);
 }
 
-std::shared_ptr<const RegistryView> CurrentRegistryView() {
-  if (InstalledView()) return InstalledView();
-  if (std::string file = EnvironmentVariable(kRegistryFileVariable); !file.empty()) {
-    return MakeFileRegistryView(file);
-  }
-  static const std::shared_ptr<const RegistryView> system_view = MakeSystemRegistryView();
-  return system_view;
-}
-
-void SetRegistryView(std::shared_ptr<const RegistryView> view) {
-  InstalledView() = std::move(view);
-}
-
 RegistryKey::RegistryKey(std::string path) : path_(std::move(path)) {
-  std::shared_ptr<const RegistryView> view = CurrentRegistryView();
+  std::shared_ptr<const RegistryView> view = CurrentEnv().Registry();
   if (view->KeyExists(path_)) view_ = std::move(view);
 }
 

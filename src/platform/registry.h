@@ -1,17 +1,20 @@
 // The registry view: the keys and values under HKEY_LOCAL_MACHINE that the machine-identity
 // lookups read, answered from the live machine (the system view) or from a small text file (the
-// file view, used when the environment variable DUDUVED_REGISTRY_FILE names one), so tests can
-// set up every case. Key paths use "\" between their parts ("Network\Logon"); key paths and
-// value names are compared without regard to case.
+// file view), so tests can set up every case. The installed environment (env.h) gives the view:
+// Env::Default() gives the file view when the environment variable DUDUVED_REGISTRY_FILE names a
+// file (read anew for each key opened), else the system view. Key paths use "\" between their
+// parts ("Network\Logon"); key paths and value names are compared without regard to case.
 //
-// The system view has these keys and no others:
-//   Network\Logon                                            Username: the process's user in
-//       the password database (no key when the database has no entry for it)
+// The system view has these keys and no others (not even the keys above them):
+//   Network\Logon                                            Username: the name of the process's
+//       effective user in the password database (no key when the database has no entry for it)
 //   System\CurrentControlSet\Control\ComputerName\ComputerName  ComputerName: the host name
-//   System\CurrentControlSet\Services\TCPIP\Parameters        Domain: the "domain" of
-//       /etc/resolv.conf, else its first "search" domain (no value when neither is there)
-//   System\CurrentControlSet\Services\TCPIP\Parameters\Interfaces   one subkey per IPv4
-//       interface other than loopback, named after the interface, with IPAddress: its address
+//   System\CurrentControlSet\Services\TCPIP\Parameters        Domain: the value of the last
+//       "domain" line of /etc/resolv.conf, else the first domain of its first "search" line (no
+//       value when neither is there)
+//   System\CurrentControlSet\Services\TCPIP\Parameters\Interfaces   one subkey per interface
+//       other than loopback that has an IPv4 address, named after the interface, with
+//       IPAddress: its first IPv4 address
 //
 // The file view reads a UTF-8 text file, one entry a line:
 //   ; a comment (empty lines are ignored too)
@@ -19,11 +22,13 @@
 //   Username=kari              a text value of the key above
 //   IPAddress[]=10.0.0.5       one entry of a list of texts (each such line adds one)
 //   Port#=21                   a value of another kind (a number)
-// Blanks around names and values are trimmed. Subkeys are listed in the order in which they
-// first appear. A file that cannot be read is a registry without keys.
+// Blanks around names and values are trimmed; a value line before the first key, or without
+// "=", is ignored. A key may have several blocks: a value is read from the last block that has
+// it. Subkeys are listed in the order in which they first appear. A file that cannot be read is
+// a registry without keys.
 //
-// Neither view creates keys: opening a key that is not there fails, as for a user without the
-// right to create keys.
+// Neither view creates keys: opening a key that is not there leaves it closed, as for a user
+// without the right to create keys.
 #pragma once
 
 #include <memory>
@@ -42,6 +47,7 @@ inline constexpr char kTcpipKey[] = "System\\CurrentControlSet\\Services\\TCPIP\
 inline constexpr char kInterfacesKey[] =
     "System\\CurrentControlSet\\Services\\TCPIP\\Parameters\\Interfaces";
 
+// Names the file of the file view that Env::Default() gives.
 inline constexpr char kRegistryFileVariable[] = "DUDUVED_REGISTRY_FILE";
 
 struct RegistryValue {
@@ -63,13 +69,8 @@ class RegistryView {
 };
 
 std::unique_ptr<RegistryView> MakeSystemRegistryView();
+// Reads the file once, at construction.
 std::unique_ptr<RegistryView> MakeFileRegistryView(const std::string& file_name);
-
-// The view in use: one installed by SetRegistryView, else the file view when
-// DUDUVED_REGISTRY_FILE is set (the file read anew at each call), else the system view.
-std::shared_ptr<const RegistryView> CurrentRegistryView();
-// Installs a view (nullptr goes back to the choice above).
-void SetRegistryView(std::shared_ptr<const RegistryView> view);
 
 // A value that is not plain text was read as text.
 class ERegistryReadError : public std::runtime_error {
@@ -77,7 +78,8 @@ class ERegistryReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A key of the current view, opened for full access (creating it when missing) at construction.
+// A key of the installed environment's view, opened at construction when the view has it; a
+// missing key is not created and stays closed.
 class RegistryKey {
  public:
   explicit RegistryKey(std::string path);

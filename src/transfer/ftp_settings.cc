@@ -4,17 +4,13 @@
 
 #include "frame/settings.h"
 #include "frame/short_string.h"
+#include "platform/env.h"
 
 namespace duduved {
 
 TFtpSettings FtpSettings;
 
 namespace {
-
-ServerSettingsHook& Hook() {
-  static ServerSettingsHook hook;
-  return hook;
-}
 
 void ApplyOverride(const FtpSettingsOverride& o) {
   if (o.host) FtpSettings.host = CutShort(*o.host);
@@ -65,19 +61,12 @@ void EnsureFtpSettings(const FtpSettingsOverride& override_values) {
   if (FtpSettings.password.empty()) FtpSettings.password = kDefaultFtpPassword;
 }
 
-ServerSettingsHook SetServerSettingsHook(ServerSettingsHook hook) {
-  ServerSettingsHook old = std::move(Hook());
-  Hook() = std::move(hook);
-  return old;
-}
-
 void ShowServerSettings(const std::string& caption, const std::string& settings_name) {
-  if (Hook()) Hook()(caption, settings_name);
+  CurrentEnv().ServerSettingsDialog(caption, settings_name);
 }
 
 void ResetFtpSettings() {
   FtpSettings = TFtpSettings{};
-  Hook() = nullptr;
 }
 
 }  // namespace duduved

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -56,15 +55,11 @@ void EnsureFtpSettings(const FtpSettingsOverride& override_values = {});
 // Whether "SERVER-SETTING-FTP" names a server.
 bool HasStoredFtpServer();
 
-// Shows the server settings dialog modally for one settings set and returns when it has closed.
-// The desktop program installs the dialog; without a hook nothing is shown.
-using ServerSettingsHook =
-    std::function<void(const std::string& caption, const std::string& settings_name)>;
-// Installs a hook; returns the one it replaces.
-ServerSettingsHook SetServerSettingsHook(ServerSettingsHook hook);
+// Shows the server settings dialog modally for one settings set and returns when it has closed:
+// the dialog of the installed environment (platform/env.h); the system's has none.
 void ShowServerSettings(const std::string& caption, const std::string& settings_name);
 
-// Back to the values at program start, without a hook (tests).
+// Back to the values at program start (tests).
 void ResetFtpSettings();
 
 }  // namespace duduved

@@ -1,6 +1,5 @@
 #include "ui/forms.h"
 
-#include "transfer/ftp_settings.h"
 #include "ui/ftpunit.h"
 #include "ui/input.h"
 #include "ui/serveroppsett.h"
@@ -22,9 +21,7 @@ ApplicationForms::ApplicationForms()
   ServerOppsettForm = new TServerOppsettForm(vreltform_.get());
 }
 
-ApplicationForms::~ApplicationForms() {
-  // The transfer module must not reach a dialog that is gone.
-  SetServerSettingsHook(nullptr);
-}
+// The server settings dialog is reached through ServerOppsettForm, which is null once it is gone.
+ApplicationForms::~ApplicationForms() = default;
 
 }  // namespace duduved

@@ -6,10 +6,8 @@
 
 #include "transfer/ftp_settings.h"
 #include "transfer/transfer.h"
-#include "ui/forms.h"
 #include "ui/handler_guard.h"
 #include "ui/qt_text.h"
-#include "ui/serveroppsett.h"
 #include "ui/window_style.h"
 #include "ui_ftpunit.h"
 
@@ -28,9 +26,6 @@ TFTPform::TFTPform(QWidget* parent)
   ui_->StatusBar1->SetPanelText(kCountPanel, QStringLiteral("0"));
   ui_->StatusBar1->SetPanelText(kStatusPanel, QString::fromUtf8(kPanelReady));
 
-  SetServerSettingsHook([](const std::string& caption, const std::string& settings_name) {
-    if (ServerOppsettForm) ServerOppsettForm->ShowServerSettings(caption, settings_name);
-  });
 }
 
 TFTPform::~TFTPform() = default;

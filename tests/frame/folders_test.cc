@@ -9,7 +9,6 @@
 #include "frame/settings.h"
 #include "frame/textfil.h"
 #include "frame_test_env.h"
-#include "platform/clock.h"
 #include "platform/file.h"
 
 namespace duduved {
@@ -25,16 +24,9 @@ constexpr char kStamp[] = "12.12.2026 15:04:05 ";
 class FoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSettingsState();
-    ResetLogState();
-    SetClock(frametest::TestTime);
+    env_.clock = frametest::TestTime;
     LogFileName = home_ / "test.log";
     settings_file_ = home_ / "SKELVARO.INI";
-  }
-  void TearDown() override {
-    ResetSettingsState();
-    ResetLogState();
-    SetClock(nullptr);
   }
 
   void Open(const std::string& text) {
@@ -59,6 +51,7 @@ class FoldersTest : public ::testing::Test {
   }
 
   FakeHome home_;
+  testing::TestEnv env_;
   std::string settings_file_;
 };
 

@@ -1,5 +1,5 @@
 // Helpers of the frame tests: a temporary folder that stands in for the home, the data folders
-// and the current directory, whole-file reads and writes, and a recorder for the boxes shown.
+// and the current directory, whole-file reads and writes, and the fixed time of the log lines.
 #pragma once
 
 #include <stdlib.h>
@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/message_sink.h"
 #include "support/test_env.h"
 
 namespace duduved::frametest {
@@ -95,28 +94,6 @@ class FakeHome {
   TempDir dir_;
   std::filesystem::path old_cwd_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-// Records every box instead of showing it; restores the previous sink when it goes.
-class BoxRecorder {
- public:
-  BoxRecorder() {
-    previous_ = SetMessageSink({[this](const std::string& title, const std::string& text) {
-                                  message_boxes.push_back(title + ": " + text);
-                                },
-                                [this](const std::string& title, const std::string& text) {
-                                  error_boxes.push_back(title + ": " + text);
-                                }});
-  }
-  ~BoxRecorder() { SetMessageSink(std::move(previous_)); }
-  BoxRecorder(const BoxRecorder&) = delete;
-  BoxRecorder& operator=(const BoxRecorder&) = delete;
-
-  std::vector<std::string> message_boxes;
-  std::vector<std::string> error_boxes;
-
- private:
-  MessageSink previous_;
 };
 
 }  // namespace duduved::frametest

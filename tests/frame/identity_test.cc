@@ -9,7 +9,6 @@
 
 #include "frame/textfil.h"
 #include "frame_test_env.h"
-#include "platform/clock.h"
 #include "platform/registry.h"
 
 namespace duduved {
@@ -27,18 +26,9 @@ constexpr char kMachine[] =
 class IdentityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetIdentityState();
-    ResetLogState();
-    SetRegistryView(nullptr);
     ::unsetenv("USER");
     LogFileName = home_ / "test.log";
-    SetClock(frametest::TestTime);
-  }
-  void TearDown() override {
-    SetClock(nullptr);
-    ResetIdentityState();
-    ResetLogState();
-    SetRegistryView(nullptr);
+    env_.clock = frametest::TestTime;
   }
 
   // Selects a file view holding `text`.
@@ -55,6 +45,7 @@ class IdentityTest : public ::testing::Test {
   }
 
   FakeHome home_;
+  testing::TestEnv env_;
 };
 
 TEST_F(IdentityTest, UserNameSources) {
@@ -168,7 +159,7 @@ TEST_F(IdentityTest, OverriddenAddressReadsNoInterfaceKey) {
            "[System\\CurrentControlSet\\Services\\TCPIP\\Parameters\\Interfaces\\a]\n"
            "IPAddress=10.0.0.1\n");
   auto view = std::make_shared<CountingView>(home_ / "registry.txt");
-  SetRegistryView(view);
+  env_.registry = view;
   ::setenv("USERNAME", "ola", 1);
   IPOverride = "10.9.9.9";
   LogLogin();

@@ -102,9 +102,6 @@ TEST(SettingsStoreTest, IntegerReading) {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSettingsState(); }
-  void TearDown() override { ResetSettingsState(); }
-
   // Opens the store from a file holding `text` (no file when `text` is null).
   void Open(const char* text) {
     if (text) WriteFile(file_, text);
@@ -116,6 +113,7 @@ class SettingsTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  testing::TestEnv env_;
   std::string file_ = dir_ / "SKELVARO.INI";
 };
 

@@ -10,7 +10,6 @@
 #include "frame/settings.h"
 #include "frame/textfil.h"
 #include "frame_test_env.h"
-#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/environment.h"
 #include "platform/file.h"
@@ -41,16 +40,10 @@ TEST(LogFileNameTest, ExtensionReplacedAfterTheLastDot) {
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetFrameState();
-    SetClock(frametest::TestTime);
-    SetExecutablePath("/opt/duduved/bin/Duduved.EXE");
+    env_.clock = frametest::TestTime;
+    env_.executable_path = "/opt/duduved/bin/Duduved.EXE";
     WriteFile(home_ / "registry.txt", "[Network\\Logon]\nUsername=kari\n");
     ::setenv("DUDUVED_REGISTRY_FILE", (home_ / "registry.txt").c_str(), 1);
-  }
-  void TearDown() override {
-    ResetFrameState();
-    SetExecutablePath("");
-    SetClock(nullptr);
   }
 
   std::string LogPath() const { return home_.Root() + "log/Duduved.log"; }
@@ -65,7 +58,7 @@ class StartupTest : public ::testing::Test {
   }
 
   FakeHome home_;
-  frametest::BoxRecorder boxes_;
+  testing::TestEnv env_;
 };
 
 TEST_F(StartupTest, SwitchScan) {
@@ -95,7 +88,7 @@ TEST_F(StartupTest, SwitchScan) {
     EXPECT_EQ(c.ip, IPOverride) << ::testing::PrintToString(c.arguments);
     FrameShutdown();
   }
-  EXPECT_TRUE(boxes_.message_boxes.empty());
+  EXPECT_TRUE(env_.message_boxes.empty());
 }
 
 TEST_F(StartupTest, RunsOncePerProcess) {
@@ -148,8 +141,8 @@ TEST_F(StartupTest, ClearLogThatCannotCreateTheLogIsReportedAndStartupGoesOn) {
   FrameStartup({});
   EXPECT_TRUE(SettingsOpen());
   // The box of the failed create tells it; no second box for the same failure.
-  EXPECT_FALSE(boxes_.message_boxes.empty());
-  EXPECT_TRUE(boxes_.error_boxes.empty());
+  EXPECT_FALSE(env_.message_boxes.empty());
+  EXPECT_TRUE(env_.error_boxes.empty());
   FrameShutdown();
   EXPECT_NE(std::string::npos, ReadFile(home_ / "SKELVARO.INI").find("data_folder="));
 }
@@ -162,7 +155,7 @@ TEST_F(StartupTest, FailedSaveAtShutdownIsShownAndShutdownEnds) {
   WriteSetting("changed", "1");
   FrameShutdown();
   EXPECT_EQ((std::vector<std::string>{"Duduved: Cannot create file " + settings_file + "."}),
-            boxes_.error_boxes);
+            env_.ErrorLines());
   EXPECT_EQ(std::string::npos, ReadFile(settings_file).find("changed"));
   const std::vector<std::string> messages = LogMessages();
   ASSERT_LE(2u, messages.size());

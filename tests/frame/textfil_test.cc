@@ -9,16 +9,15 @@
 #include "frame/startup.h"
 #include "frame/textfil.h"
 #include "frame/xmldata.h"
-#include "platform/clock.h"
 #include "platform/inout_error.h"
 #include "support/test_env.h"
 
 namespace duduved {
 namespace {
 
-using testing::BoxRecorder;
 using testing::ReadFile;
 using testing::TempDir;
+using testing::TestEnv;
 using testing::WriteFile;
 
 std::tm At(int day, int month, int year, int hour, int minute, int second) {
@@ -36,21 +35,14 @@ std::tm At(int day, int month, int year, int hour, int minute, int second) {
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetLogState();
     LogFileName = dir_ / "duduved.log";
-    SetClock([this] { return now_; });
-  }
-  void TearDown() override {
-    SetClock({});
-    ResetLogState();
-    InstallTraceHook(nullptr);
-    DebugMode = false;
+    env_.clock = [this] { return now_; };
   }
 
   std::string Log() const { return ReadFile(LogFileName); }
 
   TempDir dir_;
-  BoxRecorder boxes_;
+  TestEnv env_;
   std::tm now_ = At(12, 12, 2026, 15, 4, 5);
 };
 
@@ -59,7 +51,7 @@ TEST_F(LogTest, FirstLineCreatesTheLogAndTheNextAppends) {
   now_ = At(3, 1, 2027, 9, 0, 0);
   EXPECT_EQ(0, LogLine("neste"));
   EXPECT_EQ("12.12.2026 15:04:05 Oppretter mappen /x/\r\n03.01.2027 09:00:00 neste\r\n", Log());
-  EXPECT_TRUE(boxes_.message_boxes.empty());
+  EXPECT_TRUE(env_.message_boxes.empty());
 }
 
 TEST_F(LogTest, MidnightShowsTheDateAlone) {
@@ -95,7 +87,7 @@ TEST_F(LogTest, UnwritableLogCostsTwoBoxesPerLineAndStillCounts) {
   EXPECT_EQ(103, LogLine("FEIL: x"));
   EXPECT_EQ((std::vector<std::string>{"Feil under oppretting av ny fil: " + LogFileName + "  (2)",
                                       "Feil under lukking av fil"}),
-            boxes_.MessageTexts());
+            env_.MessageTexts());
   EXPECT_EQ(1, ErrorCount);
 }
 
@@ -111,8 +103,8 @@ TEST_F(LogTest, ClearLogLeavesOneLineAndResetsTheErrorCount) {
 TEST_F(LogTest, ClearLogThatCannotCreateTheLogRaisesAfterItsBox) {
   LogFileName = dir_ / "no-such-folder/duduved.log";
   EXPECT_THROW(ClearLog(), EInOutError);
-  ASSERT_EQ(1u, boxes_.message_boxes.size());
-  EXPECT_EQ("FEIL", boxes_.message_boxes[0].title);
+  ASSERT_EQ(1u, env_.message_boxes.size());
+  EXPECT_EQ("FEIL", env_.message_boxes[0].title);
 }
 
 TEST_F(LogTest, TraceHookLogsOnlyWhenInstalledAndInDebugMode) {
@@ -129,7 +121,7 @@ TEST_F(LogTest, TraceHookLogsOnlyWhenInstalledAndInDebugMode) {
 class TextFileTest : public ::testing::Test {
  protected:
   TempDir dir_;
-  BoxRecorder boxes_;
+  TestEnv env_;
 };
 
 TEST_F(TextFileTest, OpenFailuresShowTheirBoxAndReturnTheCode) {
@@ -144,8 +136,8 @@ TEST_F(TextFileTest, OpenFailuresShowTheirBoxAndReturnTheCode) {
                                 "Feil under åpning av " + missing + "  (2)",
                                 "Feil under oppretting av ny fil: " + dir_ / "x/ord.txt" + "  (2)",
                                 "Feil under lukking av fil"}),
-      boxes_.MessageTexts());
-  for (const auto& box : boxes_.message_boxes) EXPECT_EQ("FEIL", box.title);
+      env_.MessageTexts());
+  for (const auto& box : env_.message_boxes) EXPECT_EQ("FEIL", box.title);
 }
 
 TEST_F(TextFileTest, AppendLineToFileCreatesThenAppends) {
@@ -153,7 +145,7 @@ TEST_F(TextFileTest, AppendLineToFileCreatesThenAppends) {
   EXPECT_EQ(0, AppendLineToFile(name, "en"));
   EXPECT_EQ(0, AppendLineToFile(name, "to"));
   EXPECT_EQ("en\r\nto\r\n", ReadFile(name));
-  EXPECT_TRUE(boxes_.message_boxes.empty());
+  EXPECT_TRUE(env_.message_boxes.empty());
 }
 
 TEST(FileUtilTest, ReplaceExtension) {

@@ -1,14 +1,18 @@
-// A socket interface that passes every call to the system's, for tests that change one call.
+// A socket interface that passes every call to the system's, for tests that change one call. It
+// is the environment's socket interface for its life.
 #pragma once
 
-#include "net/socket_api.h"
+#include "platform/env.h"
+#include "platform/socket_api.h"
+#include "support/test_env.h"
 
 namespace duduved::testing {
 
 class SocketWrapper : public SocketApi {
  public:
-  SocketWrapper() : previous_(SetSocketApi(this)) {}
-  ~SocketWrapper() override { SetSocketApi(previous_ == &SystemSockets() ? nullptr : previous_); }
+  SocketWrapper() = default;
+  SocketWrapper(const SocketWrapper&) = delete;
+  SocketWrapper& operator=(const SocketWrapper&) = delete;
 
   int Socket() override { return sys().Socket(); }
   int Bind(int s, uint32_t a, uint16_t p) override { return sys().Bind(s, a, p); }
@@ -28,7 +32,8 @@ class SocketWrapper : public SocketApi {
   int LastError() override { return error_ != 0 ? error_ : sys().LastError(); }
 
  protected:
-  SocketApi& sys() { return SystemSockets(); }
+  // The socket calls of the environment beneath.
+  SocketApi& sys() { return env_.target()->Sockets(); }
   // Makes the wrapper report `error` as the last error, for a call it failed itself.
   int Fail(int error) {
     error_ = error;
@@ -38,8 +43,19 @@ class SocketWrapper : public SocketApi {
   void ClearError() { error_ = 0; }
 
  private:
-  SocketApi* previous_;
+  // The environment in use, with this wrapper as its socket interface.
+  class WithSockets : public EnvWrapper {
+   public:
+    explicit WithSockets(SocketApi* sockets) : EnvWrapper(&CurrentEnv()), sockets_(sockets) {}
+    SocketApi& Sockets() override { return *sockets_; }
+
+   private:
+    SocketApi* sockets_;
+  };
+
   int error_ = 0;
+  WithSockets env_{this};
+  ScopedEnv installed_{&env_};
 };
 
 }  // namespace duduved::testing

@@ -1,11 +1,17 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
@@ -131,14 +137,116 @@ TEST(MessageSinkTest, ApplicationTitleFromProgramFile) {
 }
 
 TEST(MessageSinkTest, ErrorBoxGoesToTheSinkWithTitleAndDot) {
-  testing::BoxRecorder boxes;
+  testing::TestEnv env;
   ShowErrorBox("File not found");
   ShowMessageBox("FEIL", "text");
-  ASSERT_EQ(1u, boxes.error_boxes.size());
-  EXPECT_EQ("Duduved", boxes.error_boxes[0].title);
-  EXPECT_EQ("File not found.", boxes.error_boxes[0].text);
-  ASSERT_EQ(1u, boxes.message_boxes.size());
-  EXPECT_EQ("FEIL", boxes.message_boxes[0].title);
+  ASSERT_EQ(1u, env.error_boxes.size());
+  EXPECT_EQ("Duduved", env.error_boxes[0].title);
+  EXPECT_EQ("File not found.", env.error_boxes[0].text);
+  ASSERT_EQ(1u, env.message_boxes.size());
+  EXPECT_EQ("FEIL", env.message_boxes[0].title);
+}
+
+// A wrapper that replaces one call leaves the others to the environment beneath, and each
+// environment comes off again with the one it was installed over.
+TEST(EnvTest, AWrapperReplacesOneCallAndPassesTheRestOn) {
+  Env* const before = &CurrentEnv();
+  {
+    testing::TestEnv env;
+    env.executable_path = "/opt/duduved/bin/duduved";
+    class FixedClock : public EnvWrapper {
+     public:
+      FixedClock() : EnvWrapper(&CurrentEnv()) {}
+      std::tm LocalTimeNow() override {
+        std::tm t{};
+        t.tm_year = 2026 - 1900;
+        return t;
+      }
+    } clock;
+    {
+      const testing::ScopedEnv installed(&clock);
+      EXPECT_EQ(&clock, &CurrentEnv());
+      EXPECT_EQ(2026 - 1900, CurrentEnv().LocalTimeNow().tm_year);
+      EXPECT_EQ("/opt/duduved/bin/duduved", CurrentEnv().ExecutablePath());
+      ShowMessageBox("FEIL", "through");
+    }
+    EXPECT_EQ(&env, &CurrentEnv());
+    EXPECT_EQ((std::vector<std::string>{"through"}), env.MessageTexts());
+  }
+  EXPECT_EQ(before, &CurrentEnv());
+}
+
+// Writes that the test scripts: each entry is the count the next write takes (fewer than it is
+// given) or, when negative, a failure with the errno beside it. Past the script, writes are real.
+class ScriptedWrites : public testing::TestEnv {
+ public:
+  struct Result {
+    int64_t count;
+    int error;
+  };
+  std::vector<Result> script;
+
+  int64_t Write(int fd, const char* data, size_t size, int64_t offset) override {
+    if (next_ == script.size()) return TestEnv::Write(fd, data, size, offset);
+    const Result result = script[next_++];
+    if (result.count < 0) {
+      errno = result.error;
+      return -1;
+    }
+    return TestEnv::Write(fd, data, std::min(size, static_cast<size_t>(result.count)), offset);
+  }
+
+ private:
+  size_t next_ = 0;
+};
+
+TEST(WriteAllTest, GoesOnUntilAllIsWrittenAndNamesTheFailure) {
+  const struct {
+    const char* name;
+    std::vector<ScriptedWrites::Result> script;
+    int64_t offset;
+    int error;
+    std::string file;  // after writing "abcdefgh" over "0123456789"
+  } cases[] = {
+      {"one write", {}, -1, 0, "abcdefgh89"},
+      {"short writes go on", {{3, 0}, {2, 0}}, -1, 0, "abcdefgh89"},
+      {"an interrupted write goes on", {{-1, EINTR}, {-1, EINTR}}, -1, 0, "abcdefgh89"},
+      {"at an offset, in pieces", {{3, 0}, {4, 0}}, 2, 0, "01abcdefgh"},
+      {"a full disk is 101", {{2, 0}, {-1, ENOSPC}}, -1, 101, "ab23456789"},
+      {"a write that takes nothing is 101", {{0, 0}}, -1, 101, "0123456789"},
+      {"other errors by the table", {{-1, EACCES}}, -1, 5, "0123456789"},
+      {"an errno without an entry as itself", {{-1, EDQUOT}}, 4, EDQUOT, "0123456789"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    testing::WriteFile(dir / "f", "0123456789");
+    ScriptedWrites env;
+    env.script = c.script;
+    const int fd = ::open((dir / "f").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_LE(0, fd);
+    EXPECT_EQ(c.error, WriteAll(fd, "abcdefgh", 8, c.offset));
+    // A write at an offset leaves the file position where it was.
+    if (c.offset >= 0) {
+      EXPECT_EQ(0, ::lseek(fd, 0, SEEK_CUR));
+    }
+    ::close(fd);
+    EXPECT_EQ(c.file, testing::ReadFile(dir / "f"));
+  }
+}
+
+TEST(FileSystemTest, AReplacementThatFailsLeavesTheOldFile) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "SKELVARO.INI", "old");
+  ScriptedWrites env;
+  env.script = {{1, 0}, {-1, ENOSPC}};
+  EXPECT_EQ(101, ReplaceFileContents(dir / "SKELVARO.INI", "new contents"));
+  EXPECT_EQ("old", testing::ReadFile(dir / "SKELVARO.INI"));
+  // No temporary file is left beside it.
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.Path()),
+                             std::filesystem::directory_iterator()));
+  EXPECT_EQ(0, ReplaceFileContents(dir / "SKELVARO.INI", "new contents"));
+  EXPECT_EQ("new contents", testing::ReadFile(dir / "SKELVARO.INI"));
 }
 
 TEST(FileTest, OpenErrorsCarryWindowsNumbers) {

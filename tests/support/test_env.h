@@ -1,20 +1,23 @@
-// Small helpers shared by the tests: a temporary folder, whole-file reads and writes, and a
-// recorder for the message boxes and error boxes the code under test shows.
+// Small helpers shared by the tests: a temporary folder, whole-file reads and writes, and the
+// one way a test installs its environment (platform/env.h) and resets the process-wide state.
 #pragma once
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/message_sink.h"
+#include "platform/env.h"
 
 namespace duduved::testing {
 
@@ -56,38 +59,65 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Records every box instead of showing it; restores the previous sink when it goes.
-class BoxRecorder {
+// Puts every process-wide value of the libraries back to its state at program start: the frame
+// (start-up values, settings store, log, identity, word-list code page), the trace hook, the
+// word-list counters, the FTP settings and the last transfer error, the application title.
+void ResetProcessState();
+
+// Installs `env` for the life of this object and then puts back the environment before it.
+// Nothing is reset: for an environment inside a test that runs with a TestEnv already.
+class ScopedEnv {
  public:
-  struct Box {
-    std::string title;
-    std::string text;
-  };
-
-  BoxRecorder() {
-    previous_ = SetMessageSink({[this](const std::string& title, const std::string& text) {
-                                  message_boxes.push_back({title, text});
-                                },
-                                [this](const std::string& title, const std::string& text) {
-                                  error_boxes.push_back({title, text});
-                                }});
-  }
-  ~BoxRecorder() { SetMessageSink(std::move(previous_)); }
-  BoxRecorder(const BoxRecorder&) = delete;
-  BoxRecorder& operator=(const BoxRecorder&) = delete;
-
-  // The texts of the message boxes, in order.
-  std::vector<std::string> MessageTexts() const {
-    std::vector<std::string> texts;
-    for (const Box& box : message_boxes) texts.push_back(box.text);
-    return texts;
-  }
-
-  std::vector<Box> message_boxes;
-  std::vector<Box> error_boxes;
+  explicit ScopedEnv(Env* env) : previous_(InstallEnv(env)) {}
+  ~ScopedEnv() { InstallEnv(previous_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  MessageSink previous_;
+  Env* previous_;
+};
+
+// A box that the code under test showed.
+struct Box {
+  std::string title;
+  std::string text;
+};
+
+// The environment of a test: installed over the one in use for its life, with the process state
+// reset (ResetProcessState) when it begins and when it ends. It records the boxes instead of
+// showing them; every other call goes to the environment beneath unless the test sets its
+// replacement below or overrides the call in a class of its own.
+class TestEnv : public EnvWrapper {
+ public:
+  TestEnv();
+  ~TestEnv() override;
+  TestEnv(const TestEnv&) = delete;
+  TestEnv& operator=(const TestEnv&) = delete;
+
+  // Replacements; an empty one leaves the call to the environment beneath.
+  std::function<std::tm()> clock;
+  std::shared_ptr<const RegistryView> registry;
+  std::function<void(const std::string& caption, const std::string& settings_name)>
+      server_settings_dialog;
+  std::string executable_path;
+
+  // The boxes shown, in order.
+  std::vector<Box> message_boxes;
+  std::vector<Box> error_boxes;
+  // The texts of the message boxes.
+  std::vector<std::string> MessageTexts() const;
+  // The error boxes as "title: text".
+  std::vector<std::string> ErrorLines() const;
+
+  std::tm LocalTimeNow() override;
+  std::shared_ptr<const RegistryView> Registry() override;
+  void MessageBox(const std::string& title, const std::string& text) override;
+  void ErrorBox(const std::string& title, const std::string& text) override;
+  void ServerSettingsDialog(const std::string& caption, const std::string& settings_name) override;
+  std::string ExecutablePath() override;
+
+ private:
+  Env* previous_;
 };
 
 }  // namespace duduved::testing

@@ -15,15 +15,7 @@ namespace {
 
 class FtpSettingsTest : public ::testing::Test {
  protected:
-  FtpSettingsTest() {
-    ResetSettingsState();
-    ResetFtpSettings();
-    OpenSettings(home_ / "SKELVARO.INI");
-  }
-  ~FtpSettingsTest() override {
-    ResetFtpSettings();
-    ResetSettingsState();
-  }
+  FtpSettingsTest() { OpenSettings(home_ / "SKELVARO.INI"); }
 
   // The lines of the FTP section as the settings file would hold them.
   static std::vector<std::string> FtpSectionLines() {
@@ -44,6 +36,7 @@ class FtpSettingsTest : public ::testing::Test {
   }
 
   frametest::FakeHome home_;
+  testing::TestEnv env_;
 };
 
 TEST_F(FtpSettingsTest, BuiltInValues) {
@@ -105,7 +98,7 @@ TEST_F(FtpSettingsTest, PasswordWithLineBreakingBytesSurvivesASaveAndALoad) {
 
 TEST_F(FtpSettingsTest, EnsureWithAHostNeitherShowsTheDialogNorTouchesTheStore) {
   int shown = 0;
-  SetServerSettingsHook([&](const std::string&, const std::string&) { ++shown; });
+  env_.server_settings_dialog = [&](const std::string&, const std::string&) { ++shown; };
   FtpSettings.user_name.clear();
   FtpSettings.password.clear();
   EnsureFtpSettings();
@@ -117,7 +110,7 @@ TEST_F(FtpSettingsTest, EnsureWithAHostNeitherShowsTheDialogNorTouchesTheStore) 
 
 TEST_F(FtpSettingsTest, EnsureWithoutAHostShowsTheDefaultsAndLoadsWhatTheUserLeft) {
   std::vector<std::string> calls;
-  SetServerSettingsHook([&](const std::string& caption, const std::string& name) {
+  env_.server_settings_dialog = [&](const std::string& caption, const std::string& name) {
     calls.push_back(caption + "|" + name);
     // The dialog sees the defaults just written; the user changes the host and empties the
     // password.
@@ -126,7 +119,7 @@ TEST_F(FtpSettingsTest, EnsureWithoutAHostShowsTheDefaultsAndLoadsWhatTheUserLef
     WriteSetting("server", "ftp.example.no");
     WriteSetting("password", ScramblePassword(""));
     ResetSection();
-  });
+  };
   FtpSettings.host.clear();
   EnsureFtpSettings();
   EXPECT_EQ((std::vector<std::string>{"Oppsett FTP-server|FTP", "localhost"}), calls);
@@ -139,7 +132,7 @@ TEST_F(FtpSettingsTest, EnsureWithoutAHostShowsTheDefaultsAndLoadsWhatTheUserLef
 
 TEST_F(FtpSettingsTest, EnsureUsesStoredSettingsThatNameAServer) {
   int shown = 0;
-  SetServerSettingsHook([&](const std::string&, const std::string&) { ++shown; });
+  env_.server_settings_dialog = [&](const std::string&, const std::string&) { ++shown; };
   WriteFtp("server", "ftp.example.no");
   WriteFtp("folder", "pub");
   WriteFtp("username", "ola");
@@ -187,9 +180,9 @@ TEST_F(FtpSettingsTest, EnsureLaysTheRunsOverrideOverTheStoredSettings) {
 
 TEST_F(FtpSettingsTest, AnOverriddenEmptyHostGoesThroughTheDialog) {
   std::vector<std::string> calls;
-  SetServerSettingsHook([&](const std::string& caption, const std::string& name) {
+  env_.server_settings_dialog = [&](const std::string& caption, const std::string& name) {
     calls.push_back(caption + "|" + name);
-  });
+  };
   FtpSettingsOverride override_values;
   override_values.host = "";
   override_values.port = 2121;

@@ -15,7 +15,6 @@
 #include "frame/settings.h"
 #include "frame/textfil.h"
 #include "net/ftp.h"
-#include "platform/clock.h"
 #include "support/ftp_server_fixture.h"
 #include "support/scripted_peer.h"
 #include "tests/frame/frame_test_env.h"
@@ -71,19 +70,9 @@ class StateView : public TransferView {
 class TransferTest : public testing::FtpServerTest {
  protected:
   TransferTest() {
-    ResetSettingsState();
-    ResetLogState();
-    ResetFtpSettings();
-    ResetTransferState();
     OpenSettings(home_ / "SKELVARO.INI");
     LogFileName = home_ / "duduved.log";
-    SetClock([] { return frametest::TestTime(); });
-  }
-  ~TransferTest() override {
-    SetClock({});
-    ResetFtpSettings();
-    ResetLogState();
-    ResetSettingsState();
+    env_.clock = frametest::TestTime;
   }
 
   void SetUp() override {
@@ -137,6 +126,7 @@ class TransferTest : public testing::FtpServerTest {
   }
 
   frametest::FakeHome home_;
+  testing::TestEnv env_;
   StateView view_;
   TransferSession session_{view_};
   TIdFTP& client_ = session_.Client();

@@ -8,6 +8,7 @@
 
 #include "platform/inout_error.h"
 #include "tests/ui/ui_test_env.h"
+#include "transfer/ftp_settings.h"
 #include "ui/ftpunit.h"
 #include "ui/handler_guard.h"
 #include "ui/input.h"
@@ -33,7 +34,7 @@ TEST_F(FormsTest, MainWindowFirstOthersHiddenAndOwned) {
     // Closing the main window ends the program; the others do not keep it alive.
     EXPECT_TRUE(Vreltform->testAttribute(Qt::WA_QuitOnClose));
     EXPECT_FALSE(FTPform->testAttribute(Qt::WA_QuitOnClose));
-    // The transfer module reaches the dialog through its hook.
+    // The transfer module reaches the dialog through the environment.
     int shown = 0;
     uitest::ModalPoller poller([&](QWidget* modal) {
       shown += modal == ServerOppsettForm.data();
@@ -52,7 +53,7 @@ TEST_F(FormsTest, HandlerErrorsGoToTheErrorBoxAndTheProgramGoesOn) {
   EXPECT_FALSE(RunHandler([] { throw std::runtime_error("Cannot create file /x/SKELVARO.INI"); }));
   EXPECT_EQ((std::vector<std::string>{"Duduved: File access denied.",
                                       "Duduved: Cannot create file /x/SKELVARO.INI."}),
-            boxes_.error_boxes);
+            env_.ErrorLines());
 }
 
 }  // namespace

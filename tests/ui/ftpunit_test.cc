@@ -13,6 +13,7 @@
 
 #include "frame/fileutil.h"
 #include "net/ftp.h"
+#include "frame/textfil.h"
 #include "support/ftp_server_fixture.h"
 #include "tests/ui/ui_test_env.h"
 #include "transfer/ftp_settings.h"

@@ -1,5 +1,6 @@
-// Helpers of the window tests: a temporary home with an open settings store and a box recorder,
-// a poller that acts on a modal dialog while its exec() runs, and widget look-ups by name.
+// Helpers of the window tests: a temporary home with an open settings store and a test
+// environment, a poller that acts on a modal dialog while its exec() runs, and widget look-ups by
+// name.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,37 +13,28 @@
 #include <vector>
 
 #include "frame/settings.h"
-#include "frame/textfil.h"
+#include "support/test_env.h"
 #include "tests/frame/frame_test_env.h"
-#include "transfer/ftp_settings.h"
-#include "wordlist/convert.h"
+#include "ui/desktop_env.h"
 
 namespace duduved::uitest {
 
-using frametest::BoxRecorder;
 using frametest::FakeHome;
 using frametest::ReadFile;
 using frametest::WriteFile;
 
 // A fresh process as far as the engines go: temporary home, open settings store (no file yet),
-// counters 0, built-in FTP settings, boxes recorded.
+// counters 0, built-in FTP settings, boxes recorded, and the server settings dialog of the
+// desktop program.
 class UiTest : public ::testing::Test {
  protected:
   UiTest() {
-    ResetSettingsState();
-    ResetLogState();
-    ResetWordListState();
-    ResetFtpSettings();
+    env_.server_settings_dialog = ShowServerSettingsDialog;
     OpenSettings(home_ / "SKELVARO.INI");
-  }
-  ~UiTest() override {
-    ResetFtpSettings();
-    ResetWordListState();
-    ResetSettingsState();
   }
 
   FakeHome home_;
-  BoxRecorder boxes_;
+  testing::TestEnv env_;
 };
 
 // While alive, hands the first modal dialog that opens to `action`, once. The action runs

@@ -14,7 +14,7 @@
 
 #include "frame/folders.h"
 #include "frame/settings.h"
-#include "platform/message_sink.h"
+#include "platform/env.h"
 #include "tests/ui/ui_test_env.h"
 #include "ui/status_panels.h"
 #include "ui_vrelt.h"
@@ -161,7 +161,7 @@ TEST_F(VreltformTest, OpenFillsTheNamesAndRefreshes) {
   uitest::WriteFile(list, std::string(2048, 'a'));
   picked_ = list;
   ui()->SpeedButton2->click();
-  EXPECT_TRUE(boxes_.error_boxes.empty());
+  EXPECT_TRUE(env_.error_boxes.empty());
   ASSERT_EQ(1u, chooser_folders_.size());
   EXPECT_EQ(home_.Root() + "tmp/", chooser_folders_[0]);
   EXPECT_TRUE(std::filesystem::is_directory(chooser_folders_[0]));
@@ -193,9 +193,9 @@ TEST_F(VreltformTest, OpenEndsInTheErrorBoxWhenTheSettingsCannotBeSaved) {
   OpenSettings(home_ / "no-such-folder/SKELVARO.INI");
   ui()->SpeedButton2->click();
   EXPECT_TRUE(chooser_folders_.empty());  // ended before the dialog
-  ASSERT_EQ(1u, boxes_.error_boxes.size());
+  ASSERT_EQ(1u, env_.error_boxes.size());
   EXPECT_EQ("Duduved: Cannot create file " + (home_ / "no-such-folder/SKELVARO.INI") + ".",
-            boxes_.error_boxes[0]);
+            env_.ErrorLines()[0]);
   EXPECT_EQ("fillabel1", Text(ui()->fillabel1));
 }
 
@@ -204,7 +204,7 @@ TEST_F(VreltformTest, StartWithoutAWordListNameDoesNothing) {
   ui()->SpeedButton1->click();
   EXPECT_FALSE(std::filesystem::exists(home_ / "out.txt"));
   EXPECT_EQ("fillabel1", Text(ui()->fillabel1));
-  EXPECT_TRUE(boxes_.message_boxes.empty());
+  EXPECT_TRUE(env_.message_boxes.empty());
 }
 
 TEST_F(VreltformTest, StartConvertsAndShowsTheCounters) {
@@ -213,7 +213,7 @@ TEST_F(VreltformTest, StartConvertsAndShowsTheCounters) {
                     "bil/AB\r\nBil\r\n\r\n2tall\r\nhus\r\n" + long_word + "/X\r\n");
   SetNames(home_ / "ord.dic", home_ / "ord.txt", home_ / "ord.rdb");
   ui()->SpeedButton1->click();
-  EXPECT_TRUE(boxes_.error_boxes.empty());
+  EXPECT_TRUE(env_.error_boxes.empty());
   EXPECT_EQ(nullptr, QApplication::overrideCursor());
   EXPECT_EQ("5", Text(ui()->LinjeLabel));    // non-empty lines
   EXPECT_EQ("3", Text(ui()->LinjeLabel2));   // bil, hus and the long word
@@ -231,19 +231,23 @@ TEST_F(VreltformTest, StartWithAMissingWordListShowsTheBoxAndStillRefreshes) {
   SetNames(home_ / "missing.dic", home_ / "m.txt", home_ / "m.rdb");
   ui()->LinjeLabel3->setText("7");
   // The box comes while the run is on, under the hourglass.
-  std::vector<std::string> boxes;
-  std::optional<Qt::CursorShape> cursor_at_box;
-  const MessageSink previous = SetMessageSink(
-      {[&](const std::string& title, const std::string&) {
-         boxes.push_back(title);
-         if (const QCursor* cursor = QApplication::overrideCursor())
-           cursor_at_box = cursor->shape();
-       },
-       [&](const std::string& title, const std::string&) { boxes.push_back("error " + title); }});
-  ui()->SpeedButton1->click();
-  SetMessageSink(previous);
-  EXPECT_EQ((std::vector<std::string>{"FEIL"}), boxes);
-  EXPECT_EQ(Qt::WaitCursor, cursor_at_box);
+  class CursorAtBox : public EnvWrapper {
+   public:
+    CursorAtBox() : EnvWrapper(&CurrentEnv()) {}
+    void MessageBox(const std::string& title, const std::string& text) override {
+      if (const QCursor* cursor = QApplication::overrideCursor()) shape = cursor->shape();
+      EnvWrapper::MessageBox(title, text);
+    }
+    std::optional<Qt::CursorShape> shape;
+  } cursor_at_box;
+  {
+    const testing::ScopedEnv installed(&cursor_at_box);
+    ui()->SpeedButton1->click();
+  }
+  ASSERT_EQ(1u, env_.message_boxes.size());
+  EXPECT_EQ("FEIL", env_.message_boxes[0].title);
+  EXPECT_TRUE(env_.error_boxes.empty());
+  EXPECT_EQ(Qt::WaitCursor, cursor_at_box.shape);
   EXPECT_EQ("7", Text(ui()->LinjeLabel3));  // the run did not begin, no record file
   EXPECT_EQ("missing.dic", Text(ui()->fillabel1));
   EXPECT_EQ(nullptr, QApplication::overrideCursor());
@@ -253,8 +257,8 @@ TEST_F(VreltformTest, FileErrorDuringStartShowsTheErrorBoxAndRestoresTheCursor) 
   uitest::WriteFile(home_ / "ord.dic", "bil\r\n");
   SetNames(home_ / "ord.dic", home_ / "ord.txt", home_ / "no-such-folder/ord.rdb");
   ui()->SpeedButton1->click();
-  ASSERT_EQ(1u, boxes_.error_boxes.size());
-  EXPECT_EQ(0u, boxes_.error_boxes[0].rfind("Duduved: ", 0));
+  ASSERT_EQ(1u, env_.error_boxes.size());
+  EXPECT_EQ("Duduved", env_.error_boxes[0].title);
   EXPECT_EQ(nullptr, QApplication::overrideCursor());
   EXPECT_EQ("fillabel1", Text(ui()->fillabel1));  // no refresh after the error
 }
@@ -303,7 +307,7 @@ TEST_F(VreltformTest, SorterWithAnEmptyNameDoesNothing) {
     ui()->SpeedButton3->click();
     EXPECT_EQ("", Panel(0));
     EXPECT_EQ("fillabel1", Text(ui()->fillabel1));
-    EXPECT_TRUE(boxes_.error_boxes.empty());
+    EXPECT_TRUE(env_.error_boxes.empty());
   }
   EXPECT_FALSE(std::filesystem::exists(home_ / "ord.txt"));
 }
@@ -346,7 +350,7 @@ TEST_F(VreltformTest, RefreshCountsWholeRecordsAndLeavesTheCountWithoutAFile) {
   ::chmod(records.c_str(), 0444);
   SetNames("", "", records);
   ui()->OppdaterKnapp->click();
-  EXPECT_TRUE(boxes_.error_boxes.empty());
+  EXPECT_TRUE(env_.error_boxes.empty());
   EXPECT_EQ("2", Text(ui()->LinjeLabel3));
   EXPECT_EQ("ord.rdb", Text(ui()->fillabel3));
   EXPECT_EQ("", Text(ui()->fillabel1));

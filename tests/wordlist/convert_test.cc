@@ -13,9 +13,9 @@
 namespace duduved {
 namespace {
 
-using testing::BoxRecorder;
 using testing::ReadFile;
 using testing::TempDir;
+using testing::TestEnv;
 using testing::WriteFile;
 
 // One record as the file holds it, from its visible parts and the bytes behind the word.
@@ -36,12 +36,6 @@ size_t OpenFileCount() {
 // Each test runs as in a fresh process, in a folder of its own, with boxes recorded.
 class ConvertTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetWordListState();
-    SetWordListCodePage(CodePage::kCp1252);
-  }
-  void TearDown() override { SetWordListCodePage(CodePage::kCp1252); }
-
   ConversionResult Convert(const std::string& input) {
     WriteFile(list_, input);
     return ConvertWordList(list_, corrected_, records_,
@@ -51,7 +45,7 @@ class ConvertTest : public ::testing::Test {
   std::string Records() const { return ReadFile(records_); }
 
   TempDir dir_;
-  BoxRecorder boxes_;
+  TestEnv env_;  // a fresh process: counters 0, code page 1252
   const std::string list_ = dir_ / "ord.dic";
   const std::string corrected_ = dir_ / "ord.txt";
   const std::string records_ = dir_ / "ord.rdb";
@@ -101,7 +95,7 @@ TEST_F(ConvertTest, CleaningAndDroppingRules) {
     EXPECT_EQ(c.stats.WrittenWords, ConversionStats.WrittenWords);
     EXPECT_EQ(static_cast<size_t>(c.stats.RecordCount) * kRecordSize, Records().size());
   }
-  EXPECT_TRUE(boxes_.message_boxes.empty());
+  EXPECT_TRUE(env_.message_boxes.empty());
 }
 
 TEST_F(ConvertTest, RecordBytesOfAFreshProcess) {
@@ -155,7 +149,7 @@ TEST_F(ConvertTest, MissingWordListDoesNotBegin) {
   const ConversionResult result = ConvertWordList(missing, corrected_, records_);
   EXPECT_FALSE(result.began);
   EXPECT_EQ((std::vector<std::string>{"Feil under åpning av " + missing + "  (2)"}),
-            boxes_.MessageTexts());
+            env_.MessageTexts());
   EXPECT_EQ(1, ConversionStats.WrittenWords);
   EXPECT_EQ("old corrected", Corrected());
   EXPECT_EQ("old records", Records());
@@ -168,7 +162,7 @@ TEST_F(ConvertTest, CorrectedFileThatCannotBeCreatedDoesNotBegin) {
   const ConversionResult result = ConvertWordList(list_, corrected, records_);
   EXPECT_FALSE(result.began);
   EXPECT_EQ((std::vector<std::string>{"Feil under oppretting av ny fil: " + corrected + "  (2)"}),
-            boxes_.MessageTexts());
+            env_.MessageTexts());
   EXPECT_EQ("old records", Records());
   EXPECT_EQ(0, ConversionStats.NonEmptyLines);
 }
@@ -198,7 +192,7 @@ TEST_F(ConvertTest, OtherFileErrorsEndTheRunAsInOutErrors) {
     }
     EXPECT_EQ(open_files, OpenFileCount()) << "every file the run opened is closed";
   }
-  EXPECT_TRUE(boxes_.message_boxes.empty());
+  EXPECT_TRUE(env_.message_boxes.empty());
 }
 
 TEST_F(ConvertTest, ManyLinesAcrossBufferRefills) {

@@ -1,7 +1,8 @@
-// The socket calls of the network layer behind one interface, so a test can replace a call or
-// make it fail. IPv4 TCP only. Addresses and ports are in host byte order. Every call that fails
-// returns -1 and leaves its Windows Sockets error number (platform/errors.h) in LastError().
-// Sockets are non-blocking; the waits are the readiness calls with their time-outs.
+// The socket calls of the network layer behind one interface. The environment (env.h) gives
+// them, so a test can replace a call or make it fail. IPv4 TCP only. Addresses and ports are in
+// host byte order. Every call that fails returns -1 and leaves its Windows Sockets error number
+// (errors.h) in LastError(). Sockets are non-blocking; the waits are the readiness calls with
+// their time-outs.
 #pragma once
 
 #include <cstddef>
@@ -38,14 +39,10 @@ class SocketApi {
   virtual int LastError() = 0;
 };
 
-// The calls in use: the system's unless a test installed its own.
+// The calls in use: those of the installed environment (env.h).
 SocketApi& Sockets();
 
-// The system's calls, for a replacement that changes only a few of them.
+// The system's calls, which Env::Default() gives.
 SocketApi& SystemSockets();
-
-// Installs `api` (nullptr: the system's again) and returns the one it replaces. `api` must live
-// while it is installed.
-SocketApi* SetSocketApi(SocketApi* api);
 
 }  // namespace duduved

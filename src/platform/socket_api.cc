@@ -1,4 +1,4 @@
-#include "net/socket_api.h"
+#include "platform/socket_api.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/env.h"
 #include "platform/errors.h"
 
 namespace duduved {
@@ -168,23 +169,13 @@ class PosixSockets : public SocketApi {
   }
 };
 
-PosixSockets& System() {
-  static PosixSockets sockets;
-  return sockets;
-}
-
-SocketApi* installed = nullptr;
-
 }  // namespace
 
-SocketApi& Sockets() { return installed != nullptr ? *installed : System(); }
+SocketApi& Sockets() { return CurrentEnv().Sockets(); }
 
-SocketApi& SystemSockets() { return System(); }
-
-SocketApi* SetSocketApi(SocketApi* api) {
-  SocketApi* previous = installed != nullptr ? installed : &System();
-  installed = api;
-  return previous;
+SocketApi& SystemSockets() {
+  static PosixSockets sockets;
+  return sockets;
 }
 
 }  // namespace duduved
