@@ -175,8 +175,8 @@ TEST_F(SettingsTest, MissingFileGivesAnEmptyStoreAndTheFirstSaveCreatesIt) {
   Open(nullptr);
   EXPECT_EQ("x", ReadSetting("anything", "x"));
   EXPECT_EQ("", ReadSetting("anything"));
+  SaveSettings();  // nothing written yet: no file
   EXPECT_FALSE(std::filesystem::exists(file_));
-  EXPECT_EQ("", Saved());
   WriteSetting("a", "b");
   EXPECT_EQ("[STANDARD]\r\na=b\r\n\r\n", Saved());
 }
@@ -221,6 +221,7 @@ TEST_F(SettingsTest, FailedSaveRaisesCannotCreateFileAndKeepsTheOldFile) {
 
   DiscardSettings();
   OpenSettings(dir_ / "no-such-folder/SKELVARO.INI");
+  WriteSetting("new", "2");
   EXPECT_THROW(SaveSettings(), ESettingsFileError);
   // No temporary file is left behind.
   int entries = 0;
