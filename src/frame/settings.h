@@ -62,15 +62,16 @@ class TSettingsStore {
   // The file as Save writes it: the byte-order mark when the file began with one, then each
   // section as "[name]", its lines, and one empty line; every line ends with CR LF.
   std::string Text() const;
-  // Brings the writes made since the last save into the file, under a lock beside it
-  // (FileName() + ".lock"): the file as it is now, with each written key replaced where it
-  // stands or added at the end of its section (a new section at the end). The file is replaced
-  // whole, never rewritten in place, and only when that changes its text; a store without
-  // writes touches nothing. Afterwards the store holds what the file holds, so it also shows
-  // what other runs have saved meanwhile. A new file, and one readable by others that holds a
-  // password, gets the permission bits 0600; others keep theirs.
-  // Throws ESettingsFileError "Cannot create file " + name (the store and the file unchanged)
-  // when the file cannot be replaced, "Cannot open file " + name when it cannot be read.
+  // Brings the writes made since the last save into the file, under a lock beside it (the
+  // file's name + ".lock"): the file as it is now, with each written key replaced where it stands
+  // or added at the end of its section (a new section at the end). The file is replaced whole,
+  // never rewritten in place, and only when the writes change what it holds (comments and blanks
+  // alone do not count). Afterwards the store holds what the file holds, other runs' saves
+  // included. A store without writes reads and touches nothing and keeps what it holds.
+  // A new file, and one that group or others may read and that holds a password, gets the
+  // permission bits 0600; others keep theirs. Throws ESettingsFileError, with the store, its
+  // writes and the file unchanged: "Cannot create file " + name when the file cannot be replaced,
+  // "Cannot open file " + name when it cannot be read.
   void Save();
 
   const std::string& FileName() const { return file_name_; }

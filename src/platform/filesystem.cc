@@ -247,7 +247,8 @@ std::vector<std::string> StaleTemporaryCopies(const std::string& name) {
         entry_name.substr(prefix.size(), entry_name.size() - prefix.size() - suffix.size());
     if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
     const long pid = std::stol(digits);
-    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+    if (pid == ::getpid() ||
+        (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
       stale.push_back(folder + entry_name);
     }
   }

@@ -1,5 +1,5 @@
-// Folders, the read-only attribute, whole-file reads and replacements, file deletion and renames
-// that never replace: the file-system calls beyond the buffered File of file.h.
+// Folders, the read-only attribute, whole-file reads and replacements, file deletion, renames
+// that never replace and advisory locks: the file-system calls beyond the buffered File of file.h.
 // Failures are Windows error numbers (errors.h); nothing here throws or shows anything.
 #pragma once
 
@@ -66,7 +66,8 @@ class FileLock {
 // The name of this process's temporary copy of `name`: `name` + "." + process number + ".tmp".
 std::string TemporaryNameFor(const std::string& name);
 
-// The temporary copies of `name` (as TemporaryNameFor names them) whose process has ended.
+// The temporary copies of `name` (as TemporaryNameFor names them) whose process has ended, and
+// this process's own: called under the lock, when this process has no copy under way.
 std::vector<std::string> StaleTemporaryCopies(const std::string& name);
 
 // Writes `bytes` as the new content of `name`, never in place: into an unnamed file in the same
