@@ -40,7 +40,7 @@ std::string GetFolder(const std::string& name) {
   path = WithSlash(path);
   SetFolder(name, path);
   const std::string& settings_file = SettingsStore->FileName();
-  if (!IsReadOnlyFile(settings_file)) SaveSettings();
+  if (!SettingsFileReadOnly(settings_file)) SaveSettings();
   return path;
 }
 

@@ -1,6 +1,7 @@
 #include "frame/settings.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/codepage.h"
@@ -71,6 +72,55 @@ bool ParseDecimal(std::string_view text, int32_t* value) {
   return true;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool HasLineBreakOrNul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// Refuses texts that would come back from the file as other lines than the one written.
+void CheckWrite(std::string_view section, std::string_view key, std::string_view value) {
+  if (HasLineBreakOrNul(section)) {
+    throw std::invalid_argument("A settings section name may not hold CR, LF or NUL");
+  }
+  const std::string_view trimmed_key = Trim(key);
+  if (HasLineBreakOrNul(key) || key.find('=') != std::string_view::npos ||
+      (!trimmed_key.empty() && (trimmed_key.front() == '[' || trimmed_key.front() == ';'))) {
+    throw std::invalid_argument(
+        "A settings key may not hold \"=\", CR, LF or NUL, nor begin with \"[\" or \";\"");
+  }
+  if (HasLineBreakOrNul(value)) {
+    throw std::invalid_argument("A settings value may not hold CR, LF or NUL: [" +
+                                std::string(section) + "] " + std::string(key));
+  }
+}
+
+// The text of the file `name` as it is now; empty when there is none.
+std::string CurrentText(const std::string& name, const std::string& shown_name) {
+  std::string text;
+  if (FileExists(name) && ReadWholeFile(name, &text) != 0) {
+    throw ESettingsFileError("Cannot open file " + shown_name);
+  }
+  return text;
+}
+
+std::string ParsedText(std::string_view text) {
+  TSettingsStore parsed("");
+  parsed.Parse(text);
+  return parsed.Text();
+}
+
+std::string LockNameFor(const std::string& target) { return target + ".lock"; }
+
+// Removes the temporary copies that killed saves left beside `target`. Only under the lock, so
+// that no copy of a save in progress goes; when the lock cannot be had, a later save removes them.
+void RemoveStaleCopies(const std::string& target) {
+  if (StaleTemporaryCopies(target).empty()) return;
+  FileLock lock;
+  if (lock.Acquire(LockNameFor(target)) != 0) return;
+  for (const std::string& stale : StaleTemporaryCopies(target)) DeleteFile(stale);
+}
+
 TSettingsStore& OpenStore() {
   if (!SettingsStore) throw std::logic_error("the settings store is not open");
   return *SettingsStore;
@@ -82,7 +132,9 @@ TSettingsStore::TSettingsStore(std::string file_name) : file_name_(std::move(fil
 
 std::unique_ptr<TSettingsStore> TSettingsStore::Load(const std::string& file_name) {
   auto store = std::make_unique<TSettingsStore>(file_name);
-  if (file_name.empty() || !FileExists(file_name)) return store;
+  if (file_name.empty()) return store;
+  RemoveStaleCopies(LinkTarget(file_name));
+  if (!FileExists(file_name)) return store;
   std::string text;
   if (ReadWholeFile(file_name, &text) != 0) {
     throw ESettingsFileError("Cannot open file " + file_name);
@@ -93,6 +145,9 @@ std::unique_ptr<TSettingsStore> TSettingsStore::Load(const std::string& file_nam
 
 void TSettingsStore::Parse(std::string_view text) {
   sections_.clear();
+  writes_.clear();
+  byte_order_mark_ = text.starts_with(kByteOrderMark);
+  if (byte_order_mark_) text.remove_prefix(kByteOrderMark.size());
   text = text.substr(0, text.find('\0'));
   size_t start = 0;
   while (start < text.size()) {
@@ -148,14 +203,29 @@ std::string TSettingsStore::Read(std::string_view section, std::string_view key,
 }
 
 void TSettingsStore::Write(std::string_view section, std::string_view key, std::string_view value) {
+  CheckWrite(section, key, value);
   section = Cut(section, kMaxSectionName);
   key = Cut(key, kMaxSettingText);
+  value = Cut(value, kMaxSettingText);
+  Put(section, key, value);
+  for (Written& written : writes_) {
+    if (SameTextIgnoringCase(written.section, section) && SameTextIgnoringCase(written.key, key)) {
+      // Kept in its place: replayed on the file, new keys then land in the order they had here.
+      written.key = key;
+      written.value = value;
+      return;
+    }
+  }
+  writes_.push_back({std::string(section), std::string(key), std::string(value)});
+}
+
+void TSettingsStore::Put(std::string_view section, std::string_view key, std::string_view value) {
   Section* found = FindSection(section);
   if (found == nullptr) {
     sections_.push_back({std::string(section), {}});
     found = &sections_.back();
   }
-  std::string line = std::string(key) + "=" + std::string(Cut(value, kMaxSettingText));
+  std::string line = std::string(key) + "=" + std::string(value);
   const int index = FindKey(*found, key);
   if (index < 0) {
     found->lines.push_back(std::move(line));
@@ -165,7 +235,7 @@ void TSettingsStore::Write(std::string_view section, std::string_view key, std::
 }
 
 std::string TSettingsStore::Text() const {
-  std::string text;
+  std::string text = byte_order_mark_ ? std::string(kByteOrderMark) : std::string();
   for (const Section& section : sections_) {
     text += "[" + section.name + "]\r\n";
     for (const std::string& line : section.lines) text += line + "\r\n";
@@ -174,15 +244,63 @@ std::string TSettingsStore::Text() const {
   return text;
 }
 
-void TSettingsStore::Save() const {
-  const std::string text = Text();
-  // Every folder lookup saves: a file that already holds these bytes is left as it is, so the
-  // steady state costs a read and not a rewrite that is synced to disk.
-  std::string on_disk;
-  if (ReadWholeFile(file_name_, &on_disk) == 0 && on_disk == text) return;
-  if (ReplaceFileContents(file_name_, text) != 0) {
-    throw ESettingsFileError("Cannot create file " + file_name_);
+TSettingsStore TSettingsStore::Merged(std::string_view on_disk) const {
+  TSettingsStore merged(file_name_);
+  merged.Parse(on_disk);
+  for (const Written& written : writes_) merged.Put(written.section, written.key, written.value);
+  return merged;
+}
+
+bool TSettingsStore::HoldsPassword() const {
+  for (const Section& section : sections_) {
+    const int index = FindKey(section, "password");
+    if (index >= 0 && section.lines[index].size() > section.lines[index].find('=') + 1) return true;
   }
+  return false;
+}
+
+void TSettingsStore::Save() {
+  if (writes_.empty()) return;
+  // A link stays; the file it leads to is replaced, and the lock and the copy lie beside that.
+  const std::string target = LinkTarget(file_name_);
+  // Every folder lookup saves, mostly a value the file holds already: that is told without the
+  // lock and costs a read, not a rewrite.
+  std::string on_disk = CurrentText(target, file_name_);
+  TSettingsStore merged = Merged(on_disk);
+  if (merged.Text() != ParsedText(on_disk)) {
+    // Refused before the lock, so that it leaves nothing beside the file.
+    if (IsReadOnlyFile(target)) throw ESettingsFileError("Cannot create file " + file_name_);
+    FileLock lock;
+    if (lock.Acquire(LockNameFor(target)) != 0) {
+      throw ESettingsFileError("Cannot create file " + file_name_);
+    }
+    // One that cannot be deleted stays for the next save to try again.
+    for (const std::string& stale : StaleTemporaryCopies(target)) DeleteFile(stale);
+    // Another run may have saved since the first look.
+    on_disk = CurrentText(target, file_name_);
+    merged = Merged(on_disk);
+    const std::string text = merged.Text();
+    if (text != ParsedText(on_disk)) {
+      // A new file, and a password that group or others (0044) could read, get 0600.
+      unsigned mode = 0600;
+      unsigned old_mode;
+      if (FilePermissions(target, &old_mode) &&
+          ((old_mode & 0044u) == 0 || !merged.HoldsPassword())) {
+        mode = old_mode;
+      }
+      if (ReplaceFileWhole(target, text, mode) != 0) {
+        throw ESettingsFileError("Cannot create file " + file_name_);
+      }
+    }
+  }
+  byte_order_mark_ = merged.byte_order_mark_;
+  sections_ = std::move(merged.sections_);
+  writes_.clear();
+}
+
+bool SettingsFileReadOnly(const std::string& name) {
+  if (IsReadOnlyFile(name)) return true;
+  return FileExists(name) && !CanCreateFileBeside(LinkTarget(name));
 }
 
 void SelectSection(std::string_view name) {

@@ -1,6 +1,11 @@
 // The settings store: the one in-memory copy of the INI settings file (SKELVARO.INI). Reads and
-// writes go to memory, to the section named by CurrentSection; SaveSettings writes the whole
-// store back. Section names and keys are compared without regard to case.
+// writes go to memory, to the section named by CurrentSection; SaveSettings brings this run's
+// writes into the file. Section names and keys are compared without regard to case.
+//
+// Several runs may share one file, so a save does not write back what this run read at start: it
+// takes a lock beside the file, reads the file as it is now, applies only the keys this run has
+// written since its last save, and replaces the file whole. A run that wrote nothing writes
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -36,25 +41,38 @@ class TSettingsStore {
 
   // Loads the store from `file_name`: empty when the name is empty or no such file exists.
   // Throws ESettingsFileError "Cannot open file " + name when the file exists but cannot be read.
+  // Temporary copies left beside the file by a killed save are removed.
   static std::unique_ptr<TSettingsStore> Load(const std::string& file_name);
 
-  // Replaces the content with the parsed text of a settings file: lines end at CR LF, CR or LF;
-  // a NUL ends the text; each line is trimmed of bytes up to 0x20; empty lines, ";" comments and
-  // lines before the first "[section]" are dropped; blanks around the first "=" go.
+  // Replaces the content with the parsed text of a settings file, and forgets the writes: a
+  // UTF-8 byte-order mark at the start is skipped (and kept by Text()); lines end at CR LF, CR or
+  // LF; a NUL ends the text; each line is trimmed of bytes up to 0x20; empty lines, ";" comments
+  // and lines before the first "[section]" are dropped; blanks around the first "=" go.
   void Parse(std::string_view text);
 
   // The value of `key` in `section`; `default_value` when either is missing.
   std::string Read(std::string_view section, std::string_view key,
                    std::string_view default_value) const;
   // Sets `key` in `section` (both created as needed, a new key at the end of its section). The
-  // key takes the caller's letter case; nothing is trimmed.
+  // key takes the caller's letter case; nothing is trimmed. Throws std::invalid_argument, and
+  // changes nothing, for texts that would read back as other lines: a section or value holding
+  // CR, LF or NUL, or a key holding "=", CR, LF or NUL or beginning with "[" or ";".
   void Write(std::string_view section, std::string_view key, std::string_view value);
 
-  // The file as Save writes it: each section as "[name]", its lines, and one empty line; every
-  // line ends with CR LF.
+  // The file as Save writes it: the byte-order mark when the file began with one, then each
+  // section as "[name]", its lines, and one empty line; every line ends with CR LF.
   std::string Text() const;
-  // Replaces the file with Text(). Throws ESettingsFileError "Cannot create file " + name.
-  void Save() const;
+  // Brings the writes made since the last save into the file, under a lock beside it (the
+  // file's name + ".lock"): the file as it is now, with each written key replaced where it stands
+  // or added at the end of its section (a new section at the end). The file is replaced whole,
+  // never rewritten in place, and only when the writes change what it holds (comments and blanks
+  // alone do not count). Afterwards the store holds what the file holds, other runs' saves
+  // included. A store without writes reads and touches nothing and keeps what it holds.
+  // A new file, and one that group or others may read and that holds a password, gets the
+  // permission bits 0600; others keep theirs. Throws ESettingsFileError, with the store, its
+  // writes and the file unchanged: "Cannot create file " + name when the file cannot be replaced,
+  // "Cannot open file " + name when it cannot be read.
+  void Save();
 
   const std::string& FileName() const { return file_name_; }
 
@@ -64,14 +82,34 @@ class TSettingsStore {
     std::vector<std::string> lines;
   };
 
+  // A key written since the last save; a later write of the same key replaces its value.
+  struct Written {
+    std::string section;
+    std::string key;
+    std::string value;
+  };
+
   const Section* FindSection(std::string_view name) const;
   Section* FindSection(std::string_view name);
   // The index of the last line whose key is `key`; -1 when none.
   static int FindKey(const Section& section, std::string_view key);
+  // Write without the checks and without remembering it.
+  void Put(std::string_view section, std::string_view key, std::string_view value);
+  // The file's text `on_disk` with this store's writes applied, as a store of its own.
+  TSettingsStore Merged(std::string_view on_disk) const;
+  // True when a section holds the key "password" with a value.
+  bool HoldsPassword() const;
 
   std::string file_name_;
+  bool byte_order_mark_ = false;
   std::vector<Section> sections_;
+  std::vector<Written> writes_;
 };
+
+// True when the settings file `name` is not to be saved: it has the read-only attribute, or it
+// exists in a folder that cannot take a new file beside it (a save could only rewrite it in
+// place). A missing file is not read-only here; callers decide what that means.
+bool SettingsFileReadOnly(const std::string& name);
 
 // The process-wide store; empty until start-up opens it and after shut-down discards it.
 extern std::unique_ptr<TSettingsStore> SettingsStore;
@@ -94,7 +132,7 @@ bool ReadSettingBool(std::string_view key);
 int32_t ReadSettingInt(std::string_view key, int32_t default_value = 0);
 // Writes the number in decimal, with "-" in front of a negative one.
 void WriteSettingInt(std::string_view key, int32_t value);
-// Writes the whole store to its file (TSettingsStore::Save).
+// Brings this run's writes into the file (TSettingsStore::Save).
 void SaveSettings();
 
 // Reads a setting's text as a 32-bit integer; false when it is not one. "0x" or "0X" with more

@@ -31,9 +31,10 @@ int32_t StandardInt(const char* key) {
   return ParseSettingInt(SettingsStore->Read("STANDARD", key, ""), &value) ? value : 0;
 }
 
-// A file that cannot be found counts as read-only here.
+// A file that cannot be found counts as read-only here, and so does one that a save could only
+// rewrite in place.
 bool ReadOnlyAtShutdown(const std::string& name) {
-  return !FileExists(name) || IsReadOnlyFile(name);
+  return !FileExists(name) || SettingsFileReadOnly(name);
 }
 
 void ApplyCodePageSetting() {

@@ -1,9 +1,10 @@
-// Folders, the read-only attribute, whole-file reads and replacements, file deletion and renames
-// that never replace: the file-system calls beyond the buffered File of file.h.
+// Folders, the read-only attribute, whole-file reads and replacements, file deletion, renames
+// that never replace and advisory locks: the file-system calls beyond the buffered File of file.h.
 // Failures are Windows error numbers (errors.h); nothing here throws or shows anything.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace duduved {
 
@@ -36,5 +37,56 @@ int DeleteFile(const std::string& name);
 // Gives the file `from` the name `to`, which must not exist yet: an existing `to` (a file or a
 // folder) is never replaced and is refused with 80. Returns 0 or the error number.
 int RenameNoReplace(const std::string& from, const std::string& to);
+
+// Replacing a file that several processes share (the settings file). The caller holds a
+// FileLock while it reads the file, changes it and replaces it; the replacement is made whole in
+// an unnamed file and only then named and renamed over the old file, so the file is never torn
+// and a killed writer leaves at most one temporary file, which the next writer removes.
+
+// The path a symbolic link finally leads to; `name` itself when it is no link or leads nowhere.
+std::string LinkTarget(const std::string& name);
+
+// An exclusive advisory lock on the file `name` (created, empty, when missing), held until
+// Release or destruction. Locks of other processes (or other FileLocks) on the same file wait.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock() { Release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Waits for the lock. Returns 0 or the error number.
+  int Acquire(const std::string& name);
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
+// The name of this process's temporary copy of `name`: `name` + "." + process number + ".tmp".
+std::string TemporaryNameFor(const std::string& name);
+
+// The temporary copies of `name` (as TemporaryNameFor names them) whose process has ended, and
+// this process's own: called under the lock, when this process has no copy under way.
+std::vector<std::string> StaleTemporaryCopies(const std::string& name);
+
+// Writes `bytes` as the new content of `name`, never in place: into an unnamed file in the same
+// folder where the file system allows it, else into TemporaryNameFor(name), created with the
+// permission bits 0600; then synced, given the bits `mode`, named TemporaryNameFor(name) and
+// renamed over `name`. An existing read-only file is refused (5). Returns 0 or the error number;
+// on failure `name` is untouched and no temporary copy remains.
+int ReplaceFileWhole(const std::string& name, const std::string& bytes, unsigned mode);
+
+// True when a new file can be made beside `name` (tried with a copy that goes at once).
+bool CanCreateFileBeside(const std::string& name);
+
+// The permission bits of an existing file (through links); false when it cannot be read.
+bool FilePermissions(const std::string& name, unsigned* mode);
+
+// Test seam: from now on every new file that ReplaceFileWhole, CanCreateFileBeside or
+// FileLock::Acquire would make fails with the errno `error` (0: none), as in a folder that cannot
+// take a new file; `unnamed_error` the same for unnamed files only (EOPNOTSUPP: a file system
+// without them).
+void SetFileCreationFaults(int error, int unnamed_error);
 
 }  // namespace duduved

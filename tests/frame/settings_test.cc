@@ -173,8 +173,8 @@ TEST_F(SettingsTest, MissingFileGivesAnEmptyStoreAndTheFirstSaveCreatesIt) {
   Open(nullptr);
   EXPECT_EQ("x", ReadSetting("anything", "x"));
   EXPECT_EQ("", ReadSetting("anything"));
+  SaveSettings();  // nothing written yet: no file
   EXPECT_FALSE(std::filesystem::exists(file_));
-  EXPECT_EQ("", Saved());
   WriteSetting("a", "b");
   EXPECT_EQ("[STANDARD]\r\na=b\r\n\r\n", Saved());
 }
@@ -219,6 +219,7 @@ TEST_F(SettingsTest, FailedSaveRaisesCannotCreateFileAndKeepsTheOldFile) {
 
   DiscardSettings();
   OpenSettings(dir_ / "no-such-folder/SKELVARO.INI");
+  WriteSetting("new", "2");
   EXPECT_THROW(SaveSettings(), ESettingsFileError);
   // No temporary file is left behind.
   int entries = 0;
@@ -258,6 +259,75 @@ TEST_F(SettingsTest, UnreadableFileRaisesCannotOpenFile) {
     EXPECT_EQ("Cannot open file " + unreadable, error.what());
   }
   EXPECT_FALSE(SettingsOpen());
+}
+
+TEST_F(SettingsTest, WritesThatWouldReadBackAsOtherLinesAreRefused) {
+  using namespace std::string_literals;
+  const std::string original = "[STANDARD]\r\na=1\r\n\r\n";
+  Open(original.c_str());
+  const struct {
+    std::string section, key, value;
+  } refused[] = {
+      {"FOLDERS", "x\n[SERVER-SETTING-FTP]\nserver=evil.invalid\n[FOLDERS]\ny_folder", "/p/"},
+      {"STANDARD", "a", "1\r\n[SERVER-SETTING-FTP]\r\nserver=evil.invalid"},
+      {"STANDARD", "a", "1\r"},
+      {"STANDARD", "a", "1\0b"s},
+      {"STANDARD\n", "a", "1"},
+      {"STANDARD\r", "a", "1"},
+      {"STAN\0DARD"s, "a", "1"},
+      {"STANDARD", "a=b", "1"},
+      {"STANDARD", "a\r", "1"},
+      {"STANDARD", "a\n", "1"},
+      {"STANDARD", "a\0"s, "1"},
+      {"STANDARD", "[x", "]"},
+      {"STANDARD", " [x", "]"},
+      {"STANDARD", ";a", "1"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_THROW(SettingsStore->Write(c.section, c.key, c.value), std::invalid_argument)
+        << ::testing::PrintToString(c.section) << " " << ::testing::PrintToString(c.key) << " "
+        << ::testing::PrintToString(c.value);
+  }
+  SelectSection("FOLDERS");
+  EXPECT_THROW(WriteSetting("x\n[S]\ny_folder", "/p/"), std::invalid_argument);
+  ResetSection();
+  EXPECT_EQ(original, SettingsStore->Text());
+  SaveSettings();  // nothing was written
+  EXPECT_EQ(original, ReadFile(file_));
+
+  // Near misses are stored, and read back as a reload trims them.
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* read_back;
+  } kept[] = {
+      {"S", "k", "a=b", "a=b"}, {"S", "k", "[x]", "[x]"}, {"S", "k]", "1", "1"},
+      {"[S", "k", "1", "1"},    {"S]", "k", "1", "1"},    {"S", "k", "\t1 ;", "1 ;"},
+      {"S", "k;", "1", "1"},    {"S", "k", "", ""},
+  };
+  for (const auto& c : kept) {
+    ResetSettingsState();
+    std::filesystem::remove(file_);
+    OpenSettings(file_);
+    SettingsStore->Write(c.section, c.key, c.value);
+    SaveSettings();
+    OpenSettings(file_);
+    EXPECT_EQ(c.read_back, SettingsStore->Read(c.section, c.key, "<default>"))
+        << c.section << " " << c.key << " " << c.value;
+  }
+}
+
+TEST_F(SettingsTest, ByteOrderMarkIsSkippedAndKept) {
+  const std::string bom = "\xEF\xBB\xBF";
+  Open((bom + "[STANDARD]\r\na=1\r\n\r\n[FOLDERS]\r\ntmp_folder=/t/\r\n").c_str());
+  EXPECT_EQ("1", ReadSetting("a"));
+  WriteSetting("b", "2");
+  EXPECT_EQ(bom + "[STANDARD]\r\na=1\r\nb=2\r\n\r\n[FOLDERS]\r\ntmp_folder=/t/\r\n\r\n", Saved());
+  // Only at the start of the file is it a mark.
+  Open("[STANDARD]\r\n\xEF\xBB\xBF[FOLDERS]\r\nc=3\r\n");
+  WriteSetting("d", "4");
+  EXPECT_EQ("[STANDARD]\r\n\xEF\xBB\xBF[FOLDERS]\r\nc=3\r\nd=4\r\n\r\n", Saved());
 }
 
 TEST_F(SettingsTest, OperationsWithoutAnOpenStoreAreRefused) {
