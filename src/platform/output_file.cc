@@ -120,17 +120,18 @@ bool CanLinkUnnamedFiles() {
   return can;
 }
 
-// The old file's permission bits and owner for the new one.
+// The old file's owner and permission bits for the new one (in this order: a change of owner
+// clears the set-user-ID bit).
 int KeepAttributes(const Replacement& replacement, int fd) {
   struct stat old;
   if (::stat(replacement.target.c_str(), &old) != 0) return 0;  // a new file
-  if (::fchmod(fd, old.st_mode & 07777) != 0) return ErrorFromErrno();
   struct stat mine;
   if (::fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid)) {
     // Only a privileged process may give a file away; otherwise the new file is the writer's,
     // as any newly written file is.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return ErrorFromErrno();
   }
+  if (::fchmod(fd, old.st_mode & 07777) != 0) return ErrorFromErrno();
   return 0;
 }
 

@@ -113,10 +113,15 @@ class ReplaceTest : public ::testing::Test {
   const std::string target_ = dir_ / "out.txt";
 };
 
-TEST_F(ReplaceTest, TheOldFileStaysUntilCloseAndKeepsItsMode) {
+TEST_F(ReplaceTest, TheOldFileStaysUntilCloseAndKeepsItsModeAndOwner) {
+  // Giving a file away takes a privileged process; elsewhere the owner is the writer's own.
+  const bool privileged = ::geteuid() == 0;
   ForBothKinds([&](bool named) {
     WriteFile(target_, "old");
-    ::chmod(target_.c_str(), 0640);
+    if (privileged) {
+      ASSERT_EQ(0, ::chown(target_.c_str(), 1234, 5678));
+    }
+    ::chmod(target_.c_str(), 04750);  // a change of owner would clear the set-user-ID bit
     File file(4);
     ASSERT_EQ(0, file.Open(target_, File::Mode::kReplace));
     ASSERT_EQ(0, file.Write("new content", 11));
@@ -125,7 +130,13 @@ TEST_F(ReplaceTest, TheOldFileStaysUntilCloseAndKeepsItsMode) {
     EXPECT_EQ(named ? 2u : 1u, Listing(dir_.Path()).size());
     ASSERT_EQ(0, file.Close());
     EXPECT_EQ("new content", ReadFile(target_));
-    EXPECT_EQ(0640u, Permissions(target_));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(target_.c_str(), &st));
+    EXPECT_EQ(04750u, st.st_mode & 07777);
+    if (privileged) {
+      EXPECT_EQ(1234u, st.st_uid);
+      EXPECT_EQ(5678u, st.st_gid);
+    }
     EXPECT_EQ(std::set<std::string>{"out.txt"}, Listing(dir_.Path()));
   });
 }
