@@ -49,7 +49,7 @@ void InstallSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = RemoveTemporariesAndStop;
     sigemptyset(&action.sa_mask);
-    ::sigaction(signal_number, &action, nullptr);
+    ::sigaction(signal_number, &action, nullptr);  // cannot fail for these signals
   }
 }
 
@@ -91,7 +91,7 @@ int NameTemporary(Replacement* replacement, int* fd) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = TemporaryName(replacement->target);
     // Registered first: a signal between the two steps must find the name.
-    const int slot = RegisterTemporary(name);
+    int slot = RegisterTemporary(name);
     int result;
     if (*fd < 0) {
       result = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -106,8 +106,7 @@ int NameTemporary(Replacement* replacement, int* fd) {
       return 0;
     }
     const int error = errno;
-    int unused = slot;
-    UnregisterTemporary(&unused);
+    UnregisterTemporary(&slot);
     if (error != EEXIST) return WindowsErrorFromErrno(error);
   }
   return WindowsErrorFromErrno(EEXIST);
