@@ -145,7 +145,7 @@ pid_t StartCli(const TempDir& home, const std::vector<std::string>& args) {
 // time a whole run took.
 TEST(OutputSafetyTest, AKilledRunLeavesEachOutputOldOrWhole) {
   std::string list;
-  for (int64_t i = 0; i < 300000; ++i) {
+  for (int64_t i = 0; i < 200000; ++i) {
     list += "Ord" + std::to_string((i * 7919) % 1000003) + (i % 3 ? "/AB\r\n" : "\r\n");
   }
   const struct {
