@@ -13,6 +13,7 @@
 #include "frame/startup.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
+#include "platform/file_identity.h"
 #include "platform/inout_error.h"
 #include "platform/message_sink.h"
 #include "wordlist/convert.h"
@@ -32,9 +33,12 @@ constexpr char kUsage[] =
     "      Writes the cleaned words of WORDLIST to CORRECTED (one per line) and as numbered\n"
     "      44-byte records to RECORDS, and prints the run's counters. CORRECTED and RECORDS\n"
     "      default to WORDLIST with the extensions .txt and .rdb.\n"
+    "      No output may be WORDLIST itself or the other output (a hard or symbolic link\n"
+    "      counts as the same file); each output is replaced whole, only once it is complete.\n"
     "  sort [--codepage cp1252|utf-8] WORDLIST [OUT]\n"
     "      Writes every cleaned word of WORDLIST in byte-value order to OUT (default: WORDLIST\n"
-    "      with the extension .txt). The phases are told on standard error.\n"
+    "      with the extension .txt). The phases are told on standard error. OUT must not be\n"
+    "      WORDLIST itself (name it when WORDLIST ends in .txt); it is replaced whole.\n"
     "  install\n"
     "      Creates the standard folder tree and stores its folders, as the switch -install does\n"
     "      (which also turns debug mode on), and prints the folder it lies in.\n"
@@ -130,6 +134,14 @@ void PrintStats(const TConversionStats& stats, bool json) {
   }
 }
 
+// A run refused because an output name derived from the word list's name is one of its files:
+// the refusal, and how to name the outputs instead.
+int RefusedDerivedNames(const EInOutError& error, const char* usage) {
+  ShowErrorBox(error.what());
+  std::fprintf(stderr, "duduved-cli: name the output yourself: duduved-cli %s\n", usage);
+  return kExitFailed;
+}
+
 int RunConvert(const std::vector<std::string>& args) {
   CommandLine command;
   if (std::string error = ParseOptions(args, true, &command); !error.empty()) {
@@ -142,9 +154,14 @@ int RunConvert(const std::vector<std::string>& args) {
   const std::string corrected = names.size() == 3 ? names[1] : ReplaceExtension(names[0], "txt");
   const std::string records = names.size() == 3 ? names[2] : ReplaceExtension(names[0], "rdb");
   ProgressLine progress;
-  const ConversionResult result =
-      ConvertWordList(names[0], corrected, records, {},
-                      [&](int64_t done, int64_t total) { progress.Update(done, total); });
+  ConversionResult result;
+  try {
+    result = ConvertWordList(names[0], corrected, records, {},
+                             [&](int64_t done, int64_t total) { progress.Update(done, total); });
+  } catch (const EInOutError& error) {
+    if (error.Code() != kErrorSameFile || names.size() != 1) throw;
+    return RefusedDerivedNames(error, "convert WORDLIST CORRECTED RECORDS");
+  }
   progress.Clear();
   if (!result.began) return kExitFailed;
   PrintStats(result.stats, command.json);
@@ -160,13 +177,18 @@ int RunSort(const std::vector<std::string>& args) {
   if (names.size() != 1 && names.size() != 2) return UsageError("sort takes WORDLIST [OUT]");
   const std::string output = names.size() == 2 ? names[1] : ReplaceExtension(names[0], "txt");
   ProgressLine progress;
-  SortWordList(
-      names[0], output,
-      [&](const std::string& text) {
-        progress.Restart();
-        std::fprintf(stderr, "%s\n", text.c_str());
-      },
-      [&](int64_t done, int64_t total) { progress.Update(done, total); });
+  try {
+    SortWordList(
+        names[0], output,
+        [&](const std::string& text) {
+          progress.Restart();
+          std::fprintf(stderr, "%s\n", text.c_str());
+        },
+        [&](int64_t done, int64_t total) { progress.Update(done, total); });
+  } catch (const EInOutError& error) {
+    if (error.Code() != kErrorSameFile || names.size() != 1) throw;
+    return RefusedDerivedNames(error, "sort WORDLIST OUT");
+  }
   return kExitOk;
 }
 

@@ -52,7 +52,7 @@ int OpenForAppend(TextFile& file, const std::string& name) {
 }
 
 int OpenForRewrite(TextFile& file, const std::string& name) {
-  return OpenReporting(file, name, File::Mode::kRewrite, "Feil under oppretting av ny fil: ");
+  return OpenReporting(file, name, File::Mode::kReplace, "Feil under oppretting av ny fil: ");
 }
 
 int CloseTextFile(TextFile& file) {

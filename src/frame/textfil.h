@@ -14,6 +14,8 @@ using TextFile = File;
 // Each returns 0 or the error number; a failure is shown in a "FEIL" box first.
 int OpenForReading(TextFile& file, const std::string& name);
 int OpenForAppend(TextFile& file, const std::string& name);
+// The new file replaces the named one whole when CloseTextFile succeeds; until then, and for good
+// when the file is abandoned or its last flush fails, the old one stays (File::Mode::kReplace).
 int OpenForRewrite(TextFile& file, const std::string& name);
 int CloseTextFile(TextFile& file);  // "Feil under lukking av fil"
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -29,6 +30,24 @@ int WriteAll(int fd, const char* data, size_t size, int64_t offset) {
     if (offset >= 0) offset += written;
   }
   return 0;
+}
+
+namespace {
+
+std::atomic<int64_t> g_writes_before_failure{0};
+std::atomic<int> g_injected_error{0};
+
+// The error a test asked this write to fail with, or 0.
+int InjectedWriteError() {
+  if (g_writes_before_failure.load(std::memory_order_relaxed) <= 0) return 0;
+  return g_writes_before_failure.fetch_sub(1) == 1 ? g_injected_error.load() : 0;
+}
+
+}  // namespace
+
+void FailWriteForTesting(int64_t nth, int error) {
+  g_injected_error.store(error);
+  g_writes_before_failure.store(nth);
 }
 
 // One thread that writes whole blocks to a file, one block at a time, while the next one fills.
@@ -95,9 +114,16 @@ class BackgroundWriter {
 
 File::File(size_t buffer_size) : buffer_(buffer_size) {}
 
-File::~File() {
+File::~File() { Abandon(); }
+
+void File::Abandon() {
   writer_.reset();
-  if (fd_ >= 0) ::close(fd_);
+  if (mode_ == Mode::kReplace && fd_ >= 0) {
+    DiscardReplacement(&replacement_, fd_);
+  } else if (fd_ >= 0) {
+    ::close(fd_);
+  }
+  fd_ = -1;
 }
 
 void File::WriteInBackground() {
@@ -109,6 +135,7 @@ int File::SendBuffer() {
   const size_t length = write_len_;
   write_len_ = 0;
   if (length == 0) return 0;
+  if (const int error = InjectedWriteError()) return error;
   return writer_ ? writer_->Submit(buffer_, length) : WriteAll(fd_, buffer_.data(), length);
 }
 
@@ -126,10 +153,17 @@ int File::Open(const std::string& name, Mode mode) {
     case Mode::kRewrite:
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
+    case Mode::kReplace:
+      break;  // opened by BeginReplacement
   }
-  // An empty name names no file (there is no standard input or output to fall back on).
-  const int fd = name.empty() ? (errno = ENOENT, -1) : ::open(name.c_str(), flags, 0666);
-  if (fd < 0) return WindowsErrorFromErrno(errno);
+  int fd = -1;
+  if (mode == Mode::kReplace) {
+    if (const int error = BeginReplacement(name, &replacement_, &fd)) return error;
+  } else {
+    // An empty name names no file (there is no standard input or output to fall back on).
+    fd = name.empty() ? (errno = ENOENT, -1) : ::open(name.c_str(), flags, 0666);
+    if (fd < 0) return WindowsErrorFromErrno(errno);
+  }
   struct stat st;
   if (mode == Mode::kRead && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -202,6 +236,7 @@ int File::WriteSlow(const char* data, size_t n) {
     if (writer_) {
       if (const int error = writer_->Wait()) return error;
     }
+    if (const int error = InjectedWriteError()) return error;
     return WriteAll(fd_, data, n);
   }
   std::memcpy(buffer_.data(), data, n);
@@ -234,7 +269,15 @@ int File::Close() {
   if (fd_ < 0) return kErrorFileNotOpen;
   int error = Flush();
   writer_.reset();
-  if (::close(fd_) != 0 && error == 0) error = WindowsErrorFromErrno(errno);
+  if (mode_ == Mode::kReplace) {
+    if (error != 0) {
+      DiscardReplacement(&replacement_, fd_);
+    } else {
+      error = CommitReplacement(&replacement_, fd_);
+    }
+  } else if (::close(fd_) != 0 && error == 0) {
+    error = WindowsErrorFromErrno(errno);
+  }
   fd_ = -1;
   return error;
 }

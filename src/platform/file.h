@@ -10,23 +10,28 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
+
 namespace duduved {
 
 class BackgroundWriter;
 
 class File {
  public:
-  enum class Mode { kRead, kAppend, kRewrite };
+  // kReplace writes a file that takes the place of the named one only when Close() succeeds
+  // (output_file.h); until then the old file stays as it was.
+  enum class Mode { kRead, kAppend, kRewrite, kReplace };
 
   static constexpr size_t kDefaultBufferSize = 64 * 1024;
 
   explicit File(size_t buffer_size = kDefaultBufferSize);
-  ~File();  // closes without reporting
+  ~File();  // closes without reporting; a replacing file not closed yet is abandoned
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
   // kRead: an existing file (a folder is refused with 5). kAppend: an existing file, written at
-  // its end. kRewrite: created, or emptied when it exists. Returns 0 or the error number.
+  // its end. kRewrite: created, or emptied when it exists. kReplace: a new file beside the named
+  // one, which must be writable in a folder where files can be made. Returns 0 or the error number.
   int Open(const std::string& name, Mode mode);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Name() const { return name_; }
@@ -67,8 +72,12 @@ class File {
   int64_t Size(int* error);
 
   // Flushes and closes. Returns 0, the flush's error or the close's error; 103 when not open.
-  // The file is closed afterwards in every case.
+  // The file is closed afterwards in every case. A replacing file takes the named file's place
+  // here, after a flush without error; on any error it is abandoned.
   int Close();
+
+  // Closes without flushing; a replacing file is dropped and the named file stays as it was.
+  void Abandon();
 
  private:
   int WriteSlow(const char* data, size_t n);
@@ -77,6 +86,7 @@ class File {
 
   int fd_ = -1;
   Mode mode_ = Mode::kRead;
+  Replacement replacement_;  // for kReplace
   std::string name_;
   std::vector<char> buffer_;
   size_t read_pos_ = 0;
@@ -91,6 +101,10 @@ class File {
 // full disk (ENOSPC, or a write that takes nothing) or the error number. Every write of the file
 // layer, the whole-file replacements and the transfer streams goes through here.
 int WriteAll(int fd, const char* data, size_t size, int64_t offset = -1);
+
+// Tests: from now on the `nth` write of any file to the system (1 for the next one; a flush of the
+// buffer counts as one) fails with `error`, once. 0 turns it off.
+void FailWriteForTesting(int64_t nth, int error);
 
 // Helpers over paths, answering without opening anything for writing.
 bool FileExists(const std::string& name);    // a file, not a folder

@@ -253,7 +253,7 @@ int ReplaceFileWhole(const std::string& name, const std::string& bytes, unsigned
     named = fd >= 0;
   }
   if (fd < 0) return WindowsErrorFromErrno(errno);
-  int error = WriteAllTo(fd, bytes);
+  int error = WriteAll(fd, bytes.data(), bytes.size());
   if (error == 0 && ::fchmod(fd, mode & 07777) != 0) error = WindowsErrorFromErrno(errno);
   if (error == 0 && ::fsync(fd) != 0) error = WindowsErrorFromErrno(errno);
   if (error == 0 && !named) {

@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/file.h"
+#include "platform/file_identity.h"
 #include "platform/inout_error.h"
 #include "wordlist/clean.h"
 #include "wordlist/text_line.h"
@@ -38,10 +39,19 @@ int32_t CheckedCount(int64_t value) {
 
 }  // namespace
 
+void RefuseSameFile(const std::string& a, const std::string& b, const std::string& pair) {
+  if (IsSameFile(IdentifyFile(a), IdentifyFile(b))) {
+    throw EInOutError(kErrorSameFile, pair + " er samme fil: " + a + " og " + b);
+  }
+}
+
 ConversionResult ConvertWordList(const std::string& word_list, const std::string& corrected_file,
                                  const std::string& record_file,
                                  const LongestWordFn& on_longest_word,
                                  const ProgressFn& on_progress) {
+  RefuseSameFile(word_list, corrected_file, "Ordlisten og korrigert fil");
+  RefuseSameFile(word_list, record_file, "Ordlisten og recordfilen");
+  RefuseSameFile(corrected_file, record_file, "Korrigert fil og recordfilen");
   TextFile input(kInputBufferSize);
   if (OpenForReading(input, word_list) != 0) return {false, ConversionStats};
 
@@ -55,7 +65,7 @@ ConversionResult ConvertWordList(const std::string& word_list, const std::string
   }
 
   File records(kOutputBufferSize);
-  Check(records.Open(record_file, File::Mode::kRewrite));
+  Check(records.Open(record_file, File::Mode::kReplace));
   // The outputs are about four times the input's size: writing them is most of the run's work.
   corrected.WriteInBackground();
   records.WriteInBackground();
@@ -95,14 +105,14 @@ ConversionResult ConvertWordList(const std::string& word_list, const std::string
   if (on_progress) on_progress(input.BytesRead(), total_bytes);
 
   CloseTextFile(input);
-  // A write that fails while the buffer goes out is a write error, not a failing close.
+  // A write that fails while the buffer goes out is a write error, not a failing close. Both
+  // outputs are written to the end before either takes the place of the old file.
   Check(corrected.Flush());
-  CloseTextFile(corrected);
-
   int size_error = 0;
   const int64_t size = records.Size(&size_error);
   Check(size_error);
   stats.RecordCount = CheckedCount(RecordCountForSize(size));
+  CloseTextFile(corrected);
   Check(records.Close());
   return {true, stats};
 }

@@ -36,14 +36,20 @@ struct ConversionResult {
   TConversionStats stats;
 };
 
-// Runs one conversion. A word list that cannot be opened, or a corrected file that cannot be
-// created, is shown in its "FEIL" box and the run does not begin (nothing is written, counters
-// untouched). Any other file error raises EInOutError with the counters as far as they got;
-// every file the run opened is closed by then.
+// Runs one conversion. Names that are one file (the word list and an output, or the two outputs)
+// raise EInOutError (kErrorSameFile) before any file is touched. A word list that cannot be
+// opened, or a corrected file that cannot be created, is shown in its "FEIL" box and the run does
+// not begin (nothing is written, counters untouched). Any other file error raises EInOutError with
+// the counters as far as they got; every file the run opened is closed by then. The outputs are
+// replaced whole: each keeps its old content unless it was written to the end.
 ConversionResult ConvertWordList(const std::string& word_list, const std::string& corrected_file,
                                  const std::string& record_file,
                                  const LongestWordFn& on_longest_word = {},
                                  const ProgressFn& on_progress = {});
+
+// Raises EInOutError (kErrorSameFile) when `a` and `b` name one file (file_identity.h): "`pair`
+// er samme fil: `a` og `b`", where `pair` says which two they are ("Ordlisten og korrigert fil").
+void RefuseSameFile(const std::string& a, const std::string& b, const std::string& pair);
 
 // Back to the state of a fresh process: counters 0, PreviousWord empty, RecordBuffer zeroed.
 void ResetWordListState();

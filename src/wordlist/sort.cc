@@ -474,11 +474,10 @@ void SortWordNodes(const Arena& arena, UninitVector<Offset>& index) {
   });
 }
 
+// `out` is open for replacing; it takes the output's place when it is closed.
 template <typename Offset>
-void WriteSortList(const std::string& output, const Arena& arena, const UninitVector<Offset>& index,
+void WriteSortList(File& out, const Arena& arena, const UninitVector<Offset>& index,
                    int64_t output_bytes, const ProgressFn& on_progress) {
-  File out(kOutputBufferSize);
-  Check(out.Open(output, File::Mode::kRewrite));
   out.WriteInBackground();  // the system copies one buffer while the next one fills
   // Lines are gathered in a small block of our own and handed to the file layer a block at a time.
   std::vector<char> block;
@@ -503,7 +502,7 @@ void WriteSortList(const std::string& output, const Arena& arena, const UninitVe
 }
 
 template <typename Offset>
-void RunSort(Arena& arena, const std::string& output, const std::function<void(const char*)>& phase,
+void RunSort(Arena& arena, File& output, const std::function<void(const char*)>& phase,
              const ProgressFn& on_progress) {
   WordIndex<Offset> index = CleanAllLines<Offset>(arena, WordListCodePage());
   phase(kPhaseSorting);
@@ -519,20 +518,25 @@ void SortWordList(const std::string& word_list, const std::string& output,
   const std::function<void(const char*)> phase = [&](const char* text) {
     if (on_phase) on_phase(text);
   };
+  RefuseSameFile(word_list, output, "Ordlisten og den sorterte filen");
   phase(kPhaseReading);
   Arena arena;
+  File out(kOutputBufferSize);
   {
     File input(0);
     Check(input.Open(word_list, File::Mode::kRead));
+    // Made before the list is read, so that an output that cannot be written ends the run before
+    // the work; the old output stays until the new one is complete.
+    Check(out.Open(output, File::Mode::kReplace));
     ReadWholeList(input, arena, on_progress);
     Check(input.Close());
   }
   // Case mapping can make a UTF-8 word at most half as long again, so below 2 GiB of input the
   // arena with its spill area stays below 4 GiB and 32-bit positions do.
   if (arena.size < (size_t{1} << 31)) {
-    RunSort<uint32_t>(arena, output, phase, on_progress);
+    RunSort<uint32_t>(arena, out, phase, on_progress);
   } else {
-    RunSort<uint64_t>(arena, output, phase, on_progress);
+    RunSort<uint64_t>(arena, out, phase, on_progress);
   }
   phase(kPhaseDone);
 }

@@ -21,8 +21,10 @@ inline constexpr char kPhaseDone[] = "Ferdig.";
 // The longest word the sorted copy keeps.
 inline constexpr size_t kSortWordCapacity = 255;
 
-// Reads `word_list` whole, sorts it and writes it to `output`, replacing that file. Any file
-// error raises EInOutError; an output file created before the error stays, possibly incomplete.
+// Reads `word_list` whole, sorts it and writes it to `output`, replacing that file whole. Names
+// that are one file raise EInOutError (kErrorSameFile) before any file is touched; an output that
+// cannot be made ends the run before the list is read. Any file error raises EInOutError; the
+// output then keeps its old content.
 // `on_progress` counts the bytes read while reading and the bytes written while writing.
 void SortWordList(const std::string& word_list, const std::string& output,
                   const SortPhaseFn& on_phase = {}, const ProgressFn& on_progress = {});

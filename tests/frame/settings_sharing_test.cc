@@ -20,6 +20,7 @@
 #include "frame_test_env.h"
 #include "platform/environment.h"
 #include "platform/filesystem.h"
+#include "support/test_env.h"
 
 namespace duduved {
 namespace {
@@ -30,11 +31,7 @@ using frametest::WriteFile;
 
 class SettingsSharingTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSettingsState(); }
-  void TearDown() override {
-    SetFileCreationFaults(0, 0);
-    ResetSettingsState();
-  }
+  void TearDown() override { SetFileCreationFaults(0, 0); }
 
   // The names in the folder, sorted.
   std::set<std::string> Entries() const {
@@ -51,6 +48,7 @@ class SettingsSharingTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  testing::TestEnv env_;
   std::string file_ = dir_ / "SKELVARO.INI";
 };
 
@@ -324,19 +322,16 @@ TEST_F(SettingsSharingTest, PermissionBitsAfterASave) {
 class SettingsSharingStartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetFrameState();
-    SetExecutablePath("/opt/duduved/bin/Duduved.EXE");
+    env_.executable_path = "/opt/duduved/bin/Duduved.EXE";
     WriteFile(home_ / "registry.txt", "[Network\\Logon]\nUsername=kari\n");
     ::setenv("DUDUVED_REGISTRY_FILE", (home_ / "registry.txt").c_str(), 1);
   }
   void TearDown() override {
     SetFileCreationFaults(0, 0);
-    ResetFrameState();
-    SetExecutablePath("");
   }
 
   frametest::FakeHome home_;
-  frametest::BoxRecorder boxes_;
+  testing::TestEnv env_;
 };
 
 TEST_F(SettingsSharingStartupTest, FolderThatCannotTakeAFileMakesTheFileReadOnlyForTheRun) {
@@ -350,7 +345,7 @@ TEST_F(SettingsSharingStartupTest, FolderThatCannotTakeAFileMakesTheFileReadOnly
   WriteSetting("changed", "1");
   FrameShutdown();
   EXPECT_EQ(original, ReadFile(settings_file));
-  EXPECT_TRUE(boxes_.error_boxes.empty());
+  EXPECT_TRUE(env_.error_boxes.empty());
   const std::vector<std::string> lines = frametest::Lines(ReadFile(log));
   ASSERT_LE(2u, lines.size());
   EXPECT_NE(std::string::npos,

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "frame/startup.h"
 #include "frame/textfil.h"
 #include "frame/xmldata.h"
+#include "platform/file.h"
 #include "platform/inout_error.h"
 #include "support/test_env.h"
 
@@ -138,6 +140,43 @@ TEST_F(TextFileTest, OpenFailuresShowTheirBoxAndReturnTheCode) {
                                 "Feil under lukking av fil"}),
       env_.MessageTexts());
   for (const auto& box : env_.message_boxes) EXPECT_EQ("FEIL", box.title);
+}
+
+// A file written anew takes the old one's place only when it is closed after a flush without
+// error; a file dropped or failing on the way leaves the old one, and no other file.
+TEST_F(TextFileTest, RewriteReplacesTheOldFileOnlyWhenClosedWell) {
+  const std::string name = dir_ / "ord.txt";
+  const struct {
+    const char* name;
+    bool close;
+    int64_t failing_write;
+    std::string content;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"closed", true, 0, "ny\r\n", {}},
+      {"dropped without closing", false, 0, "old", {}},
+      {"its last flush fails", true, 1, "old", {"Feil under lukking av fil"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(name, "old");
+    env_.message_boxes.clear();
+    {
+      TextFile file;
+      ASSERT_EQ(0, OpenForRewrite(file, name));
+      EXPECT_EQ(0, WriteToTextFile(file, "ny"));
+      EXPECT_EQ("old", ReadFile(name));
+      FailWriteForTesting(c.failing_write, 101);
+      if (c.close) {
+        EXPECT_EQ(c.failing_write ? 101 : 0, CloseTextFile(file));
+      }
+      FailWriteForTesting(0, 0);
+    }
+    EXPECT_EQ(c.content, ReadFile(name));
+    EXPECT_EQ(c.boxes, env_.MessageTexts());
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                               std::filesystem::directory_iterator()));
+  }
 }
 
 TEST_F(TextFileTest, AppendLineToFileCreatesThenAppends) {

@@ -263,6 +263,33 @@ TEST_F(VreltformTest, FileErrorDuringStartShowsTheErrorBoxAndRestoresTheCursor) 
   EXPECT_EQ("fillabel1", Text(ui()->fillabel1));  // no refresh after the error
 }
 
+// Picking a list named .txt makes the corrected file's name the list's own: START and Sorter
+// refuse to run in the error box and leave every file as it was.
+TEST_F(VreltformTest, StartAndSorterRefuseToWriteOverTheWordList) {
+  const std::string list = home_ / "liste.txt";
+  uitest::WriteFile(list, "Hus\r\nbil\r\n");
+  picked_ = list;
+  ui()->SpeedButton2->click();
+  ASSERT_EQ(list, ui()->KorrigertFilNavn->text().toStdString());
+  const struct {
+    QToolButton* button;
+    std::string pair;
+  } cases[] = {{ui()->SpeedButton1, "Ordlisten og korrigert fil"},
+               {ui()->SpeedButton3, "Ordlisten og den sorterte filen"}};
+  for (const auto& c : cases) {
+    env_.error_boxes.clear();
+    c.button->click();
+    EXPECT_EQ((std::vector<std::string>{"Duduved: " + c.pair + " er samme fil: " + list + " og " +
+                                        list + "."}),
+              env_.ErrorLines());
+    EXPECT_EQ("Hus\r\nbil\r\n", uitest::ReadFile(list));
+    EXPECT_FALSE(std::filesystem::exists(home_ / "liste.rdb"));
+    EXPECT_EQ("", Panel(0));  // refused before the first phase
+    EXPECT_EQ(nullptr, QApplication::overrideCursor());
+  }
+  EXPECT_TRUE(env_.message_boxes.empty());
+}
+
 TEST_F(VreltformTest, SorterShowsItsPhasesAndRefreshesOnlyTheSizes) {
   // 200 words of 4 bytes, last first: 1200 bytes sorted.
   std::string list;

@@ -1,12 +1,17 @@
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "frame/fileutil.h"
 #include "platform/codepage.h"
+#include "platform/file.h"
+#include "platform/file_identity.h"
 #include "platform/inout_error.h"
+#include "platform/output_file.h"
 #include "support/test_env.h"
 #include "wordlist/convert.h"
 
@@ -33,9 +38,25 @@ size_t OpenFileCount() {
                                            std::filesystem::directory_iterator()));
 }
 
+// Every file of a folder (links as the text they hold) with its bytes.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    files[name] = entry.is_symlink() ? "-> " + std::filesystem::read_symlink(entry.path()).string()
+                                     : ReadFile(entry.path().string());
+  }
+  return files;
+}
+
 // Each test runs as in a fresh process, in a folder of its own, with boxes recorded.
 class ConvertTest : public ::testing::Test {
  protected:
+  void TearDown() override {
+    UseNamedTemporariesForTesting(false);
+    FailWriteForTesting(0, 0);
+  }
+
   ConversionResult Convert(const std::string& input) {
     WriteFile(list_, input);
     return ConvertWordList(list_, corrected_, records_,
@@ -191,6 +212,108 @@ TEST_F(ConvertTest, OtherFileErrorsEndTheRunAsInOutErrors) {
       EXPECT_EQ(c.message, error.what());
     }
     EXPECT_EQ(open_files, OpenFileCount()) << "every file the run opened is closed";
+  }
+  EXPECT_TRUE(env_.message_boxes.empty());
+}
+
+// No output is the word list or the other output, whatever names stand for one file; the run is
+// refused before any file is touched.
+TEST_F(ConvertTest, NamesOfOneFileAreRefused) {
+  Convert("hus\n");  // a finished run whose counters must survive
+  for (const char* name : {"liste.txt", "a.lst", "b.lst", "c.lst", "d.lst", "e.lst"}) {
+    WriteFile(dir_ / name, std::string("Hus\r\nbil/AB\r\n") + name);
+  }
+  WriteFile(dir_ / "c.out", "old output");
+  std::filesystem::create_hard_link(dir_ / "d.lst", dir_ / "hard.txt");
+  std::filesystem::create_symlink("e.lst", dir_ / "sym.rdb");
+  const std::string liste = dir_ / "liste.txt";
+  const struct {
+    const char* name;
+    std::string list, corrected, records, message;
+  } cases[] = {
+      {"names derived from a list named .txt", liste, ReplaceExtension(liste, "txt"),
+       ReplaceExtension(liste, "rdb"),
+       "Ordlisten og korrigert fil er samme fil: " + liste + " og " + liste},
+      {"the corrected file named as the list", dir_ / "a.lst", dir_ / "a.lst", dir_ / "a.rdb",
+       "Ordlisten og korrigert fil er samme fil: " + dir_ / "a.lst" + " og " + dir_ / "a.lst"},
+      {"the record file named as the list", dir_ / "b.lst", dir_ / "b.txt", dir_ / "b.lst",
+       "Ordlisten og recordfilen er samme fil: " + dir_ / "b.lst" + " og " + dir_ / "b.lst"},
+      {"both outputs one file", dir_ / "c.lst", dir_ / "c.out", dir_ / "c.out",
+       "Korrigert fil og recordfilen er samme fil: " + dir_ / "c.out" + " og " + dir_ / "c.out"},
+      {"both outputs one new file", dir_ / "c.lst", dir_ / "n.out", dir_ / "./n.out",
+       "Korrigert fil og recordfilen er samme fil: " + dir_ / "n.out" + " og " + dir_ / "./n.out"},
+      {"a hard link to the list", dir_ / "d.lst", dir_ / "hard.txt", dir_ / "d.rdb",
+       "Ordlisten og korrigert fil er samme fil: " + dir_ / "d.lst" + " og " + dir_ / "hard.txt"},
+      {"a symbolic link to the list", dir_ / "e.lst", dir_ / "e.txt", dir_ / "sym.rdb",
+       "Ordlisten og recordfilen er samme fil: " + dir_ / "e.lst" + " og " + dir_ / "sym.rdb"},
+  };
+  const auto before = FolderContents(dir_.Path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ConvertWordList(c.list, c.corrected, c.records);
+      ADD_FAILURE() << "not refused";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(kErrorSameFile, error.Code());
+      EXPECT_EQ(c.message, error.what());
+    }
+    EXPECT_EQ(before, FolderContents(dir_.Path()));
+    EXPECT_EQ(1, ConversionStats.NonEmptyLines);
+  }
+  EXPECT_TRUE(env_.message_boxes.empty());
+}
+
+// The old outputs stay as they are while the run goes on; the new ones take their place at its
+// end.
+TEST_F(ConvertTest, OutputsAreReplacedAtTheEndOfTheRun) {
+  WriteFile(corrected_, "old corrected");
+  WriteFile(records_, "old records");
+  std::vector<std::string> seen;
+  WriteFile(list_, "a\nbb\nccc\n");
+  ConvertWordList(list_, corrected_, records_,
+                  [&](const std::string&) { seen.push_back(Corrected() + "|" + Records()); });
+  EXPECT_EQ(std::vector<std::string>(3, "old corrected|old records"), seen);
+  EXPECT_EQ("a\r\nbb\r\nccc\r\n", Corrected());
+  EXPECT_EQ(3 * kRecordSize, Records().size());
+}
+
+// A run that a file error ends leaves both old outputs whole and no temporary file, with either
+// kind of temporary file, and tells the error as before.
+TEST_F(ConvertTest, AFailedRunLeavesTheOldOutputsAndNoTemporaryFile) {
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += "w" + std::to_string(i) + "\n";
+  WriteFile(list_, input);
+  const struct {
+    const char* name;
+    std::string records;
+    int64_t failing_write;  // 0: none
+    int code;
+    std::string message;
+  } cases[] = {
+      {"the first write fails", records_, 1, 101, "Disk full"},
+      {"a write in the middle fails", records_, 20, 101, "Disk full"},
+      {"the system refuses a write", records_, 9, 32, "I/O error 32"},
+      {"record file in a missing folder", dir_ / "no/ord.rdb", 0, 2, "File not found"},
+  };
+  for (const bool named : {false, true}) {
+    UseNamedTemporariesForTesting(named);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (named ? ", named temporary" : ""));
+      WriteFile(corrected_, "old corrected");
+      WriteFile(records_, "old records");
+      FailWriteForTesting(c.failing_write, c.code);
+      try {
+        ConvertWordList(list_, corrected_, c.records);
+        ADD_FAILURE() << "no in/out error";
+      } catch (const EInOutError& error) {
+        EXPECT_EQ(c.code, error.Code());
+        EXPECT_EQ(c.message, error.what());
+      }
+      FailWriteForTesting(0, 0);
+      EXPECT_EQ((std::map<std::string, std::string>{
+                    {"ord.dic", input}, {"ord.txt", "old corrected"}, {"ord.rdb", "old records"}}),
+                FolderContents(dir_.Path()));
+    }
   }
   EXPECT_TRUE(env_.message_boxes.empty());
 }

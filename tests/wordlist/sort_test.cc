@@ -1,12 +1,17 @@
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "frame/fileutil.h"
 #include "platform/codepage.h"
+#include "platform/file.h"
+#include "platform/file_identity.h"
 #include "platform/inout_error.h"
+#include "platform/output_file.h"
 #include "support/test_env.h"
 #include "wordlist/sort.h"
 
@@ -31,7 +36,11 @@ std::string SortedLines(std::vector<std::string> words) {
 
 class SortTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetWordListCodePage(CodePage::kCp1252); }
+  void TearDown() override {
+    SetWordListCodePage(CodePage::kCp1252);
+    FailWriteForTesting(0, 0);
+    UseNamedTemporariesForTesting(false);
+  }
 
   // Sorts `input` and returns the output file's bytes.
   std::string Sort(const std::string& input) {
@@ -163,21 +172,83 @@ TEST_F(SortTest, MissingWordListEndsInTheReadingPhaseAndLeavesTheOutput) {
   EXPECT_EQ("old", ReadFile(output_));
 }
 
-TEST_F(SortTest, OutputErrorsEndTheRunInTheWritingPhase) {
-  WriteFile(list_, "b\na\n");
+// An output that cannot be made ends the run before the list is read; a failing write ends it
+// in the writing phase. Either way the old output stays whole and no temporary file is left.
+TEST_F(SortTest, OutputErrorsLeaveTheOldOutput) {
+  std::string input;
+  for (int i = 0; i < 150000; ++i) input += "w" + std::to_string(150000 - i) + "\n";
+  WriteFile(list_, input);
   const struct {
+    const char* name;
     std::string output;
+    int64_t failing_write;  // 0: none
     int code;
-  } cases[] = {{"/dev/full", 101}, {dir_ / "no/such/ord.txt", 2}};
+    std::string last_phase;
+    bool read;  // the list was read
+  } cases[] = {
+      {"missing folder", dir_ / "no/such/ord.txt", 0, 2, kPhaseReading, false},
+      {"a folder as the output", dir_.Path(), 0, 5, kPhaseReading, false},
+      {"full device", "/dev/full", 0, 101, kPhaseWriting, true},
+      {"the second write fails", output_, 2, 101, kPhaseWriting, true},
+      {"a late write fails", output_, 5, 101, kPhaseWriting, true},
+  };
+  for (const bool named : {false, true}) {
+    UseNamedTemporariesForTesting(named);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (named ? ", named temporary" : ""));
+      WriteFile(output_, "old");
+      phases_.clear();
+      bool read = false;
+      FailWriteForTesting(c.failing_write, c.code);
+      try {
+        SortWordList(
+            list_, c.output, [this](const std::string& p) { phases_.push_back(p); },
+            [&](int64_t, int64_t) { read = true; });
+        ADD_FAILURE() << "no in/out error";
+      } catch (const EInOutError& error) {
+        EXPECT_EQ(c.code, error.Code());
+      }
+      FailWriteForTesting(0, 0);
+      EXPECT_EQ(c.last_phase, phases_.back());
+      EXPECT_EQ(c.read, read);
+      EXPECT_EQ("old", ReadFile(output_));
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+        names.push_back(entry.path().filename().string());
+      }
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ((std::vector<std::string>{"ord.dic", "ord.txt"}), names);
+    }
+  }
+}
+
+TEST_F(SortTest, NamesOfOneFileAreRefused) {
+  const std::string liste = dir_ / "liste.txt";
+  WriteFile(liste, "b\na\n");
+  WriteFile(list_, "b\na\n");
+  std::filesystem::create_hard_link(list_, dir_ / "hard.txt");
+  std::filesystem::create_symlink("ord.dic", dir_ / "sym.txt");
+  const struct {
+    std::string list, output;
+  } cases[] = {
+      {liste, ReplaceExtension(liste, "txt")},  // the name derived from a list named .txt
+      {list_, list_},
+      {list_, dir_ / "hard.txt"},
+      {list_, dir_ / "sym.txt"},
+  };
   for (const auto& c : cases) {
     phases_.clear();
     try {
-      SortWordList(list_, c.output, [this](const std::string& p) { phases_.push_back(p); });
-      ADD_FAILURE() << "no in/out error for " << c.output;
+      SortWordList(c.list, c.output, [this](const std::string& p) { phases_.push_back(p); });
+      ADD_FAILURE() << "not refused: " << c.output;
     } catch (const EInOutError& error) {
-      EXPECT_EQ(c.code, error.Code()) << c.output;
+      EXPECT_EQ(kErrorSameFile, error.Code());
+      EXPECT_EQ("Ordlisten og den sorterte filen er samme fil: " + c.list + " og " + c.output,
+                std::string(error.what()));
     }
-    EXPECT_EQ("Skriver til fil ...", phases_.back()) << c.output;
+    EXPECT_TRUE(phases_.empty()) << c.output;
+    EXPECT_EQ("b\na\n", ReadFile(c.list));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "sym.txt"));
   }
 }
 
