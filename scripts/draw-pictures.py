@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Draws the small button pictures of the main window as PNG files (src/ui/pictures/).
+"""Draws the small button pictures of the main window as PNG files (src/ui/pictures/), and the
+program's icon for the desktop's icon theme (packaging/icons/hicolor/).
 
-Each picture is pixel art on a light-grey background; the window makes the colour of the
-bottom-left pixel transparent when it loads a picture. Run it again after changing a drawing.
+Each button picture is pixel art on a light-grey background; the window makes the colour of the
+bottom-left pixel transparent when it loads a picture. The icon is the same kind of pixel art, its
+background stored as transparent, and is scaled up pixel by pixel for the larger sizes. Run it
+again after changing a drawing.
 """
 import os
 import struct
@@ -19,7 +22,30 @@ PALETTE = {
     "g": (0, 192, 0),
     "d": (0, 96, 0),
     "l": (128, 255, 128),
+    "s": (128, 128, 128),
 }
+
+# The icon: a word list (a sheet with lines of text) turned into a stack of numbered records.
+ICON = """
+................
+.kkkkkkkk.......
+.kwwwwwwkk......
+.kwnnnwwksk.....
+.kwwwwwwkkkk....
+.kwnnnnnwwwk....
+.kwwwwwwwwwk....
+.kwnnnwwwwwk....
+.kwwwwwkkkkkkkkk
+.kwnnnnkyyyyyyok
+.kwwwwwkkkkkkkkk
+.kwnnwwkyyyyyyok
+.kwwwwwkkkkkkkkk
+.kkkkkkkyyyyyyok
+.......kkkkkkkkk
+................
+"""
+
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
 
 OPEN = """
 ................
@@ -72,7 +98,8 @@ dggggggd
 """
 
 
-def write_png(path, rows):
+def write_png(path, rows, transparent=False):
+    """Writes the rows as an RGB picture; with transparent, as RGBA with "." fully transparent."""
     height = len(rows)
     width = len(rows[0])
     raw = bytearray()
@@ -81,22 +108,36 @@ def write_png(path, rows):
         raw.append(0)  # filter: none
         for ch in row:
             raw.extend(PALETTE[ch])
+            if transparent:
+                raw.append(0 if ch == "." else 255)
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)  # 8-bit RGB
+    colour_type = 6 if transparent else 2  # 8-bit RGBA or RGB
+    header = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)
     png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
     png += chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
 
 
+def scaled(rows, factor):
+    """Each pixel becomes a factor x factor block, so that the larger icons stay sharp."""
+    return ["".join(ch * factor for ch in row) for row in rows for _ in range(factor)]
+
+
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "ui", "pictures")
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    out = os.path.join(root, "src", "ui", "pictures")
     for name, art in (("open.png", OPEN), ("refresh.png", REFRESH), ("start.png", START)):
         write_png(os.path.join(out, name), art.strip("\n").split("\n"))
+    icon = ICON.strip("\n").split("\n")
+    for size in ICON_SIZES:
+        folder = os.path.join(root, "packaging", "icons", "hicolor", f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        write_png(os.path.join(folder, "duduved.png"), scaled(icon, size // len(icon)), True)
 
 
 if __name__ == "__main__":

@@ -13,6 +13,8 @@ packages=(
   python3 python3-pyftpdlib
   # benchmarks: word lists from real dictionaries, the peer tools, peak-memory measurement
   hunspell-no hunspell-en-us hunspell-de-de wnorwegian wamerican coreutils curl time
+  # installing and packaging: the manual page, the menu entry's check, the Debian package and its lint
+  help2man desktop-file-utils dpkg-dev lintian
 )
 
 missing=()

@@ -257,6 +257,10 @@ int Main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }
+  if (command == "--version") {
+    std::printf("duduved-cli %s\n", DUDUVED_VERSION);
+    return kExitOk;
+  }
   const CommandFn run = FindCommand(command);
   if (run == nullptr) return UsageError("unknown command '" + command + "'");
 
