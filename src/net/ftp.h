@@ -55,8 +55,9 @@ class TIdFTP : public TIdTCPClient {
   // Ends the transfer in progress: its thread sends "ABOR" (no reply read), closes the data
   // connection and reads the end-of-transfer reply, and the fetch or store returns without an
   // exception. Thread-safe: it only sets a flag, which the transfer looks at before every receive
-  // or send and at least each kAbortCheckMs while it waits for the data connection. A request
-  // while no transfer runs is dropped when the next one starts.
+  // or send and at least each kAbortCheckMs while it waits on the data connection (for the
+  // server to connect, for data or for room to send). A request while no transfer runs is
+  // dropped when the next one starts.
   void AbortTransfer() { abort_requested_.store(true); }
 
   const std::string& User() const { return user_; }
