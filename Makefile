@@ -1,6 +1,6 @@
 # The set-up commands: `make run`, `make test`, `make bench`, `make install`, `make package`.
 # Each installs what is missing first.
-.PHONY: all deps run test bench install package package-test format clean
+.PHONY: all deps run test tsan bench install package package-test format clean
 
 JOBS ?= 2
 PREFIX ?= /usr/local
@@ -24,6 +24,17 @@ test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUDUVED_SANITIZE=ON -DDUDUVED_WERROR=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+# The tests that start threads, built with ThreadSanitizer: the sort (two workers for a large
+# list) and the conversion, which write through the file layer's background writer, the writer
+# itself, and the network's abort path, where another thread ends a transfer.
+TSAN_TARGETS = wordlist_test platform_test net_ftp_scripted_test net_tcp_connection_test
+TSAN_TESTS = ^(SortTest|ConvertTest|FileTest\.Background)|Abort
+
+tsan: deps
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDUDUVED_TSAN=ON -DDUDUVED_WERROR=ON -DDUDUVED_UI=OFF
+	cmake --build build/tsan -j $(JOBS) --target $(TSAN_TARGETS)
+	cd build/tsan && ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUDUVED_TESTS=OFF -DDUDUVED_BENCH=ON -DDUDUVED_UI=OFF

@@ -146,7 +146,9 @@ void TIdFTP::PrepareDataConnection(TIdTCPConnection& data) {
   data.SetSendBufferSize(SendBufferSize());
   data.SetReadTimeout(data_timeout_);
   data.SetWriteTimeout(data_timeout_);
-  transfer_aborted_ = false;
+  data.SetStallBound(stall_bytes_, stall_window_);
+  abort_requested_.store(false);
+  data.WatchAbortFlag(&abort_requested_);
 }
 
 void TIdFTP::TransferActive(const std::string& command, Stream& stream, bool store) {
@@ -159,6 +161,8 @@ void TIdFTP::TransferActive(const std::string& command, Stream& stream, bool sto
   data.SetBoundIP(Binding().local_ip);
   data.SetBoundPort(0);
   data_connection_ = std::move(owned);
+  std::exception_ptr failure;
+  bool data_done = false;
   try {
     data.StartListening();
     SendCommand("PORT " + PortArgument(data.Binding().local_ip, data.Binding().local_port),
@@ -170,13 +174,12 @@ void TIdFTP::TransferActive(const std::string& command, Stream& stream, bool sto
       } else {
         data.ReceiveStream(stream);
       }
+      data_done = true;
     }
   } catch (...) {
-    data_connection_.reset();
-    RethrowUnlessAborted();
+    failure = std::current_exception();
   }
-  data_connection_.reset();
-  ReadEndOfTransfer();
+  EndTransfer(failure, data_done);
 }
 
 void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool store) {
@@ -193,6 +196,8 @@ void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool st
   data.SetHost(Binding().peer_ip);
   data.SetPort(port);
   data_connection_ = std::move(owned);
+  std::exception_ptr failure;
+  bool data_done = false;
   try {
     data.Connect();
     ReadReply(store ? ReplyCodes{110, 125, 150} : ReplyCodes{125, 150});
@@ -205,22 +210,39 @@ void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool st
     } else {
       data.ReceiveStream(stream);
     }
+    data_done = true;
     data.CloseConnection();
   } catch (...) {
-    data_connection_.reset();
-    RethrowUnlessAborted();
+    failure = std::current_exception();
   }
-  data_connection_.reset();
-  ReadEndOfTransfer();
+  EndTransfer(failure, data_done);
 }
 
-void TIdFTP::RethrowUnlessAborted() {
-  if (!transfer_aborted_) throw;
+void TIdFTP::EndTransfer(std::exception_ptr failure, bool data_done) {
+  // Once all data moved there is nothing to abort, and an "ABOR" would draw a reply that nobody
+  // reads.
+  const bool aborted = !data_done && abort_requested_.load();
   try {
+    // The server hears of the abort before its data connection goes.
+    if (aborted && Binding().open) WriteLine("ABOR");
+  } catch (...) {
+    data_connection_.reset();
     throw;
-  } catch (const EIdException&) {
-    // The closed data connection after AbortTransfer; the end-of-transfer reply tells the rest.
   }
+  data_connection_.reset();
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const EIdSocketError&) {
+      // After an abort, the data connection's end (the abort's own 10004, or the server dropping
+      // the connection) is the abort's doing; the end-of-transfer reply tells the rest.
+      if (!aborted) throw;
+    } catch (const EIdConnClosedGracefully&) {
+      if (!aborted) throw;
+    }
+  }
+  StartReplyClock();  // the closing reply is due from the end of the data
+  ReadEndOfTransfer();
 }
 
 void TIdFTP::ReadEndOfTransfer() {
@@ -231,15 +253,6 @@ void TIdFTP::SetTransferType(TIdFTPTransferType type) {
   if (type == transfer_type_ || data_connection_ != nullptr) return;
   transfer_type_ = type;
   if (Binding().open) SendCommand(TypeCommand(type), ReplyCodes{200});
-}
-
-void TIdFTP::AbortTransfer() {
-  if (Binding().open) WriteLine("ABOR");
-  if (data_connection_ != nullptr) {
-    transfer_aborted_ = true;
-    if (auto* server = dynamic_cast<TIdSimpleServer*>(data_connection_.get())) server->Abort();
-    data_connection_->CloseConnection();
-  }
 }
 
 }  // namespace duduved

@@ -1,10 +1,18 @@
 // The FTP client: one control connection, a login, the representation type, a size query and
 // one file fetched or stored at a time over its own data connection, active ("PORT ") or
 // passive ("PASV"). Every operation blocks until done and reports failure by an exception.
+// Every reply is bounded in size and time (the connection's ReplyTimeout and MaxReplySize), and
+// a data connection that stalls is ended (SetStallBound).
+//
+// Threads: the client belongs to the thread that runs its operations. AbortTransfer is the one
+// call another thread may make, at any time; it only sets a flag, and the transfer thread does
+// the rest.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -21,6 +29,8 @@ class TIdFTP : public TIdTCPClient {
   static constexpr int kDefaultPort = 21;
   static constexpr int kDefaultDataTimeout = 60000;
   static constexpr int kDefaultAcceptTimeout = 30000;
+  static constexpr int64_t kDefaultStallBytes = 1024;
+  static constexpr int kDefaultStallWindow = 60000;
 
   TIdFTP();
   ~TIdFTP() override;
@@ -42,8 +52,13 @@ class TIdFTP : public TIdTCPClient {
   void StoreFile(const std::string& local_path, const std::string& remote_path,
                  bool append = false);
   void StoreFile(Stream& source, const std::string& remote_path, bool append = false);
-  // Sends "ABOR" (no reply read) and closes the data connection; for a work event handler.
-  void AbortTransfer();
+  // Ends the transfer in progress: its thread sends "ABOR" (no reply read), closes the data
+  // connection and reads the end-of-transfer reply, and the fetch or store returns without an
+  // exception. Thread-safe: it only sets a flag, which the transfer looks at before every receive
+  // or send and at least each kAbortCheckMs while it waits on the data connection (for the
+  // server to connect, for data or for room to send). A request while no transfer runs is
+  // dropped when the next one starts.
+  void AbortTransfer() { abort_requested_.store(true); }
 
   const std::string& User() const { return user_; }
   void SetUser(const std::string& user) { user_ = user; }
@@ -64,14 +79,24 @@ class TIdFTP : public TIdTCPClient {
   // Milliseconds the active mode waits for the server's data connection.
   int AcceptTimeout() const { return accept_timeout_; }
   void SetAcceptTimeout(int ms) { accept_timeout_ = std::max(ms, 0); }
+  // A data connection on which fewer than `min_bytes` moved within any `window_ms` is ended by
+  // EIdSocketError 10060, so a server cannot keep a transfer alive with a byte now and then.
+  int64_t StallBytes() const { return stall_bytes_; }
+  int StallWindow() const { return stall_window_; }
+  void SetStallBound(int64_t min_bytes, int window_ms) {
+    stall_bytes_ = std::max<int64_t>(min_bytes, 0);
+    stall_window_ = std::max(window_ms, 0);
+  }
 
  private:
   void TransferActive(const std::string& command, Stream& stream, bool store);
   void TransferPassive(const std::string& command, Stream& stream, bool store);
   void PrepareDataConnection(TIdTCPConnection& data);
+  // After all data moved (`data_done`) or `failure` (may be null) or an abort ended the
+  // transfer: "ABOR" when an abort ended it, the data connection destroyed, then the failure
+  // passes on or the end-of-transfer reply is read.
+  void EndTransfer(std::exception_ptr failure, bool data_done);
   void ReadEndOfTransfer();
-  // Inside a catch block: the failure passes on unless it came from AbortTransfer.
-  void RethrowUnlessAborted();
 
   std::string user_;
   std::string password_;
@@ -81,7 +106,9 @@ class TIdFTP : public TIdTCPClient {
   std::unique_ptr<TIdTCPConnection> data_connection_;
   int data_timeout_ = kDefaultDataTimeout;
   int accept_timeout_ = kDefaultAcceptTimeout;
-  bool transfer_aborted_ = false;
+  int64_t stall_bytes_ = kDefaultStallBytes;
+  int stall_window_ = kDefaultStallWindow;
+  std::atomic<bool> abort_requested_{false};
 };
 
 }  // namespace duduved

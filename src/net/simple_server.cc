@@ -10,13 +10,6 @@
 #include "platform/socket_api.h"
 
 namespace duduved {
-namespace {
-
-// The wait for a connection is cut into readiness waits of at most this long, so that an abort
-// request is seen between them.
-constexpr int kAbortCheckMs = 200;
-
-}  // namespace
 
 TIdSimpleServer::~TIdSimpleServer() { CloseListenSocket(); }
 
@@ -60,12 +53,12 @@ void TIdSimpleServer::StartListening() {
 
 bool TIdSimpleServer::AcceptConnection() {
   if (!listening_) StartListening();
-  using Clock = std::chrono::steady_clock;
   SocketApi& api = Sockets();
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(accept_timeout_, 0));
   bool accepted = false;
   try {
-    while (!abort_requested_ && !accepted) {
+    // The wait is cut into pieces of kAbortCheckMs, so that an abort request is seen between them.
+    while (!abort_requested_ && !AbortFlagSet() && !accepted) {
       auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left < 0) throw EIdSocketError(kSocketTimedOut);  // a bound of 0 still looks once
@@ -87,6 +80,7 @@ bool TIdSimpleServer::AcceptConnection() {
       AttachSocket(socket);
       ReadLocalName();
       ReadPeerName();
+      StartReplyClock();
       accepted = true;
     }
   } catch (...) {

@@ -19,14 +19,15 @@ class TIdSimpleServer : public TIdTCPConnection {
   // Binds to BoundIP and BoundPort (0: the system picks; Binding() then holds the local address
   // and port) and listens with a backlog of 1.
   void StartListening();
-  // Waits for one connection (listening first if needed). Returns false after Abort(); raises
+  // Waits for one connection (listening first if needed). Returns false after Abort() or once
+  // the watched abort flag is set (WatchAbortFlag); raises
   // EIdSocketError 10060 when AcceptTimeout runs out. A connection from another address than
   // AcceptFrom (when set) is closed and the wait goes on. The listening socket is closed in
   // every case.
   bool AcceptConnection();
   // Asks AcceptConnection to stop waiting; it looks at the request between readiness waits of at
-  // most 200 ms. StartListening clears the request. The request is all the endpoint shares: while
-  // AcceptConnection waits, another thread may call this and nothing else.
+  // most kAbortCheckMs. StartListening clears the request. Thread-safe: while AcceptConnection
+  // waits, another thread may call this and nothing else.
   void Abort() { abort_requested_ = true; }
 
   const std::string& BoundIP() const { return bound_ip_; }

@@ -43,6 +43,7 @@ void TIdTCPClient::Connect() {
     }
     ReadLocalName();
     ReadPeerName();
+    StartReplyClock();  // a greeting is due from the connect
   } catch (...) {
     try {
       CloseConnection();

@@ -40,7 +40,53 @@ bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) 
   return true;
 }
 
+// Milliseconds from `now` to `end`, rounded up (a wait never ends just short of its bound) and at
+// most the largest wait a socket call takes.
+int MillisecondsUntil(TIdTCPConnection::Clock::time_point now,
+                      TIdTCPConnection::Clock::time_point end) {
+  if (end <= now) return 0;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+  return static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int>::max()));
+}
+
 }  // namespace
+
+void StallBound::Set(int64_t min_bytes, int window_ms) {
+  min_bytes_ = std::max<int64_t>(min_bytes, 0);
+  window_ = std::chrono::milliseconds(std::max(window_ms, 0));
+  Restart();
+}
+
+void StallBound::Restart() {
+  started_ = false;
+  recent_.clear();
+  recent_bytes_ = 0;
+}
+
+void StallBound::StartOnce(Clock::time_point now) {
+  if (started_) return;
+  started_ = true;
+  start_ = now;
+}
+
+void StallBound::Count(int64_t bytes, Clock::time_point now) {
+  if (min_bytes_ == 0 || bytes <= 0) return;
+  StartOnce(now);
+  recent_.emplace_back(now, bytes);
+  recent_bytes_ += bytes;
+  // The oldest move is dropped once the later ones reach the least amount without it.
+  while (recent_bytes_ - recent_.front().second >= min_bytes_) {
+    recent_bytes_ -= recent_.front().second;
+    recent_.pop_front();
+  }
+}
+
+StallBound::Clock::time_point StallBound::Deadline(Clock::time_point now) {
+  if (min_bytes_ == 0) return Clock::time_point::max();
+  StartOnce(now);
+  // When the oldest kept move leaves the window, the moves within it fall short.
+  return (recent_bytes_ >= min_bytes_ ? recent_.front().first : start_) + window_;
+}
 
 void CheckCommandText(const std::string& text) {
   if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
@@ -62,6 +108,8 @@ void TIdTCPConnection::ResetConnection() {
   binding_ = SocketRecord();
   input_buffer_.clear();
   peer_closed_ = false;
+  stall_.Restart();
+  StartReplyClock();
 }
 
 void TIdTCPConnection::AttachSocket(int socket) {
@@ -120,9 +168,39 @@ void TIdTCPConnection::CloseConnection() {
   if (OnDisconnected) OnDisconnected(this);
 }
 
-int64_t TIdTCPConnection::ReceiveOnce(char* target, size_t size, bool raise, int timeout_ms) {
+void TIdTCPConnection::CheckBounds(Clock::time_point deadline) {
+  if (AbortFlagSet()) throw EIdSocketError(kSocketInterrupted);
+  if (deadline == Clock::time_point::max() && !stall_.Active()) return;  // no clock needed
+  const Clock::time_point now = Clock::now();
+  if (now >= std::min(deadline, stall_.Deadline(now))) throw EIdSocketError(kSocketTimedOut);
+}
+
+int TIdTCPConnection::WaitReady(bool readable, int wait_ms, Clock::time_point deadline) {
+  SocketApi& api = Sockets();
+  Clock::time_point now = Clock::now();
+  const Clock::time_point wait_end = now + std::chrono::milliseconds(std::max(wait_ms, 0));
+  const Clock::time_point bound = std::min(deadline, stall_.Deadline(now));
+  for (;;) {
+    if (now >= bound) throw EIdSocketError(kSocketTimedOut);
+    int slice = MillisecondsUntil(now, std::min(wait_end, bound));
+    // Only a watched flag needs the wait cut into pieces; the flag has no socket to wake us.
+    if (abort_flag_ != nullptr) slice = std::min(slice, kAbortCheckMs);
+    const int ready = readable ? api.WaitReadable(binding_.socket, slice)
+                               : api.WaitWritable(binding_.socket, slice);
+    if (ready < 0) CheckSocketResult(0);
+    if (ready > 0) return 1;
+    if (AbortFlagSet()) throw EIdSocketError(kSocketInterrupted);
+    now = Clock::now();
+    if (now >= bound) throw EIdSocketError(kSocketTimedOut);
+    if (now >= wait_end) return 0;
+  }
+}
+
+int64_t TIdTCPConnection::ReceiveOnce(char* target, size_t size, bool raise, int timeout_ms,
+                                      Clock::time_point deadline) {
   CheckDisconnect(raise, false);
   if (!binding_.open) return 0;
+  CheckBounds(deadline);
   SocketApi& api = Sockets();
   char* into = target != nullptr ? target : receive_chunk_.data();
   size_t ask = target != nullptr ? size : std::min(size, receive_chunk_.size());
@@ -133,13 +211,9 @@ int64_t TIdTCPConnection::ReceiveOnce(char* target, size_t size, bool raise, int
   // The receive is tried first and the wait comes only when nothing is there: in a bulk transfer
   // data is nearly always waiting, and a readiness call per block would double the system calls.
   for (bool try_first = true;; try_first = false) {
-    if (!try_first) {
-      int ready = api.WaitReadable(binding_.socket, wait_ms);
-      if (ready < 0) CheckSocketResult(0);
-      if (ready == 0) {
-        if (bounded) throw EIdSocketError(kSocketTimedOut);
-        return 0;
-      }
+    if (!try_first && WaitReady(true, wait_ms, deadline) == 0) {
+      if (bounded) throw EIdSocketError(kSocketTimedOut);
+      return 0;
     }
     count = api.Recv(binding_.socket, into, ask);
     if (count >= 0) break;
@@ -151,6 +225,7 @@ int64_t TIdTCPConnection::ReceiveOnce(char* target, size_t size, bool raise, int
     break;
   }
   if (count == 0) peer_closed_ = true;
+  if (stall_.Active()) stall_.Count(count, Clock::now());
   if (target == nullptr) {
     input_buffer_.append(into, static_cast<size_t>(count));
   } else {
@@ -160,31 +235,50 @@ int64_t TIdTCPConnection::ReceiveOnce(char* target, size_t size, bool raise, int
   return count;
 }
 
+void TIdTCPConnection::RaiseTooLong(bool reply_bound) const {
+  if (reply_bound) {
+    throw EIdProtocolReplyError(0,
+                                "Reply longer than " + std::to_string(max_reply_size_) + " bytes.");
+  }
+  throw EIdProtocolReplyError(
+      0, "Line longer than " + std::to_string(kMaxLineLength) + " bytes without an end.");
+}
+
 std::string TIdTCPConnection::ReadLine(const std::string& terminator, int timeout_ms) {
+  size_t taken = 0;
+  return ReadLineWithin(terminator, timeout_ms, Clock::time_point::max(), kMaxLineLength, false,
+                        &taken);
+}
+
+std::string TIdTCPConnection::ReadLineWithin(const std::string& terminator, int timeout_ms,
+                                             Clock::time_point deadline, size_t max_bytes,
+                                             bool reply_bound, size_t* taken) {
   const std::string term = terminator.empty() ? std::string("\n") : terminator;
   line_timed_out_ = false;
+  *taken = 0;
   size_t search_from = 0;
   size_t found;
   for (;;) {
     found = input_buffer_.find(term, search_from);
     if (found != std::string::npos) break;
-    if (input_buffer_.size() >= kMaxLineLength) {
-      throw EIdProtocolReplyError(
-          0, "Line longer than " + std::to_string(kMaxLineLength) + " bytes without an end.");
-    }
+    // Without its end the line already takes more than the buffer holds.
+    if (input_buffer_.size() >= max_bytes) RaiseTooLong(reply_bound);
     // Only the tail can start a terminator that the next bytes complete.
     search_from = input_buffer_.size() >= term.size() ? input_buffer_.size() - term.size() + 1 : 0;
     CheckDisconnect(true, true);
-    if (ReceiveOnce(nullptr, receive_chunk_.size(), true, timeout_ms) == 0 && binding_.open) {
+    if (ReceiveOnce(nullptr, receive_chunk_.size(), true, timeout_ms, deadline) == 0 &&
+        binding_.open) {
       line_timed_out_ = true;
       return "";
     }
     // A close by the peer is raised by the CheckDisconnect at the top of the next round.
   }
+  const size_t line_bytes = found + term.size();
+  if (line_bytes > max_bytes) RaiseTooLong(reply_bound);
   std::string line = input_buffer_.substr(0, found);
-  size_t taken = found + term.size();
-  input_buffer_.erase(0, taken);
-  DoWork(TWorkMode::kRead, static_cast<int64_t>(taken));
+  input_buffer_.erase(0, line_bytes);
+  *taken = line_bytes;
+  DoWork(TWorkMode::kRead, static_cast<int64_t>(line_bytes));
   if (terminator.empty() && !line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -196,17 +290,39 @@ std::string TIdTCPConnection::ReadNonEmptyLine() {
   }
 }
 
+std::string TIdTCPConnection::ReadReplyLine(Clock::time_point deadline, size_t* left) {
+  for (;;) {
+    // Whichever bound is nearer is the one a long line breaks.
+    const bool reply_bound = *left <= kMaxLineLength;
+    size_t taken = 0;
+    std::string line = TrimText(ReadLineWithin(
+        "", kBoundedWait, deadline, reply_bound ? *left : kMaxLineLength, reply_bound, &taken));
+    *left -= taken;
+    if (!line.empty()) return line;
+  }
+}
+
 int16_t TIdTCPConnection::ReadReply(const ReplyCodes& allowed) {
   reply_lines_.clear();
-  reply_lines_.push_back(ReadNonEmptyLine());
-  const std::string& first = reply_lines_.front();
-  if (first.size() > 3 && first[3] == '-') {
-    const std::string end_marker = first.substr(0, 3) + " ";
-    for (;;) {
-      std::string line = ReadNonEmptyLine();
-      reply_lines_.push_back(line);
-      if (line.size() < 4 || StartsWithIgnoringCase(line, end_marker)) break;
+  const Clock::time_point deadline = reply_started_ + std::chrono::milliseconds(reply_timeout_);
+  size_t left = max_reply_size_;
+  try {
+    reply_lines_.push_back(ReadReplyLine(deadline, &left));
+    const std::string first = reply_lines_.front();
+    if (first.size() > 3 && first[3] == '-') {
+      const std::string end_marker = first.substr(0, 3) + " ";
+      for (;;) {
+        reply_lines_.push_back(ReadReplyLine(deadline, &left));
+        const std::string& line = reply_lines_.back();
+        if (line.size() < 4 || StartsWithIgnoringCase(line, end_marker)) break;
+      }
     }
+  } catch (const EIdSocketError& e) {
+    if (e.SocketErrorCode() == kSocketTimedOut) CloseConnection();
+    throw;
+  } catch (const EIdProtocolReplyError&) {
+    CloseConnection();
+    throw;
   }
   reply_code_ = ReplyCodeOf(reply_lines_.back());
   return CheckReplyCode(reply_code_, allowed);
@@ -234,6 +350,7 @@ int16_t TIdTCPConnection::SendCommand(const std::string& command, int16_t code) 
 void TIdTCPConnection::WriteLine(const std::string& text) {
   std::string line = text + "\r\n";
   WriteBytes(line.data(), static_cast<int64_t>(line.size()));
+  StartReplyClock();  // the answer to a line is due from the moment it has gone out
 }
 
 void TIdTCPConnection::WriteBytes(const char* data, int64_t count) {
@@ -243,9 +360,10 @@ void TIdTCPConnection::WriteBytes(const char* data, int64_t count) {
   int64_t sent = 0;
   while (sent < count) {
     CheckDisconnect(true, true);  // a work event handler may have closed the connection
-    int ready = api.WaitWritable(binding_.socket, write_timeout_);
-    if (ready < 0) CheckSocketResult(0);
-    if (ready == 0) throw EIdSocketError(kSocketTimedOut);
+    CheckBounds(Clock::time_point::max());
+    if (WaitReady(false, write_timeout_, Clock::time_point::max()) == 0) {
+      throw EIdSocketError(kSocketTimedOut);
+    }
     int64_t n = api.Send(binding_.socket, data + sent, static_cast<size_t>(count - sent));
     if (n == 0) peer_closed_ = true;
     CheckDisconnect(true, false);
@@ -256,6 +374,7 @@ void TIdTCPConnection::WriteBytes(const char* data, int64_t count) {
       throw EIdSocketError(kSocketShutDown);
     }
     sent += n;
+    if (stall_.Active()) stall_.Count(n, Clock::now());
     DoWork(TWorkMode::kWrite, n);
   }
 }

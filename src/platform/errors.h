@@ -24,6 +24,7 @@ inline constexpr int kErrorInvalidNumericInput = 106;
 inline constexpr int kErrorCounterOverflow = 534;
 
 // The Windows Sockets numbers that the network layer raises or tests for by name.
+inline constexpr int kSocketInterrupted = 10004;          // a wait ended by an abort request
 inline constexpr int kSocketWouldBlock = 10035;           // nothing to receive or no room yet
 inline constexpr int kSocketNotSocket = 10038;            // the socket is gone
 inline constexpr int kSocketAddressInUse = 10048;         // bind: address and port are taken

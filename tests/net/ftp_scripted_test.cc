@@ -381,5 +381,171 @@ TEST_F(FtpScriptedTest, AbortTransferSendsAborAndEndsTheTransfer) {
   EXPECT_EQ("ABOR", commands.back());
 }
 
+// A server that talks without end is cut off: more than it may send goes out only while the
+// client still reads, so the peer sees the client close long before it runs out of lines.
+constexpr int kFloodBlocks = 1024;  // of 64 KiB: 64 MiB, far past any bound
+
+// "220-line N" lines, 64 KiB of them.
+std::string MultiLineBlock() {
+  std::string block;
+  for (int i = 0; block.size() < 65536; ++i) block += "220-line " + std::to_string(i) + "\r\n";
+  return block;
+}
+
+TEST_F(FtpScriptedTest, AReplyPastItsSizeBoundIsRefusedAndTheConnectionClosed) {
+  int blocks_sent = 0;
+  Start([&blocks_sent](PeerSession& s) {
+    blocks_sent = s.Socket().SendRepeatedly(MultiLineBlock(), kFloodBlocks);
+  });
+  EXPECT_EQ(262144u, ftp_.MaxReplySize());
+  try {
+    ftp_.ConnectServer();
+    FAIL() << "no exception";
+  } catch (const EIdProtocolReplyError& e) {
+    EXPECT_STREQ("Reply longer than 262144 bytes.", e.what());
+  }
+  EXPECT_FALSE(ftp_.IsConnected());
+  EXPECT_EQ(1, events_.Count("disconnected"));
+  // What the client kept of the reply stays within the bound.
+  size_t kept = 0;
+  for (const std::string& line : ftp_.ReplyLines()) kept += line.size() + 2;
+  EXPECT_GT(kept, 0u);
+  EXPECT_LE(kept, ftp_.MaxReplySize());
+  peer_->Join();
+  EXPECT_LT(blocks_sent, kFloodBlocks);
+}
+
+TEST_F(FtpScriptedTest, AFloodOfEmptyLinesEndsTheTransferAtTheReplySizeBound) {
+  int blocks_sent = 0;
+  Start([&blocks_sent](PeerSession& s) {
+    Login(s);
+    ServeActive(s, "150 sending", SendAndClose("data"));
+    std::string empty_lines;
+    for (int i = 0; i < 32768; ++i) empty_lines += "\r\n";
+    blocks_sent = s.Socket().SendRepeatedly(empty_lines, kFloodBlocks);
+  });
+  ftp_.ConnectServer();
+  MemoryStream stream;
+  EXPECT_THROW(ftp_.FetchFile("f", stream), EIdProtocolReplyError);
+  EXPECT_EQ("data", stream.Data());
+  EXPECT_TRUE(ftp_.ReplyLines().empty());
+  EXPECT_FALSE(ftp_.IsConnected());
+  EXPECT_EQ(nullptr, ftp_.DataConnection());
+  peer_->Join();
+  EXPECT_LT(blocks_sent, kFloodBlocks);
+}
+
+// A line now and then keeps every single wait short, but the reply as a whole has its time.
+TEST_F(FtpScriptedTest, AReplyThatTricklesPastItsTimeBoundIsLeft) {
+  constexpr int kMostLines = 50;  // 10 s of lines
+  int lines_sent = 0;
+  Start([&lines_sent](PeerSession& s) {
+    Login(s);
+    s.Command();
+    lines_sent = s.Socket().SendRepeatedly("213-still counting\r\n", kMostLines, 200);
+  });
+  EXPECT_EQ(60000, ftp_.ReplyTimeout());
+  ftp_.SetReplyTimeout(700);  // each wait (ReadTimeout) may last 5 s
+  ftp_.ConnectServer();
+  try {
+    ftp_.RemoteFileSize("f");
+    FAIL() << "no exception";
+  } catch (const EIdSocketError& e) {
+    EXPECT_EQ(10060, e.SocketErrorCode());
+  }
+  EXPECT_FALSE(ftp_.IsConnected());
+  EXPECT_EQ(1, events_.Count("disconnected"));
+  peer_->Join();
+  EXPECT_LT(lines_sent, kMostLines);
+}
+
+// A byte now and then keeps each wait for data short; too few bytes in a window end the
+// transfer, in both modes, while the control connection stays.
+TEST_F(FtpScriptedTest, ADataConnectionThatDripsIsEndedAsStalled) {
+  constexpr int kMostBytes = 200;  // 10 s of bytes
+  const DataScript drip = [](PeerSocket& d) { d.SendRepeatedly("x", kMostBytes, 50); };
+  Start([&drip](PeerSession& s) {
+    Login(s);
+    ServeActive(s, "150 sending", drip);
+    ServePassive(s, "227 Entering Passive Mode (127,0,0,1,%p)", "150 sending", drip);
+    s.WaitClosed();
+  });
+  EXPECT_EQ(1024, ftp_.StallBytes());
+  EXPECT_EQ(60000, ftp_.StallWindow());
+  ftp_.SetStallBound(1024, 1000);
+  ftp_.SetDataTimeout(5000);  // each single wait is far shorter
+  ftp_.ConnectServer();
+  for (const bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    ftp_.SetPassive(passive);
+    MemoryStream stream;
+    try {
+      ftp_.FetchFile("f", stream);
+      FAIL() << "no exception";
+    } catch (const EIdSocketError& e) {
+      EXPECT_EQ(10060, e.SocketErrorCode());
+    }
+    EXPECT_GT(stream.Size(), 0);
+    EXPECT_LT(stream.Size(), kMostBytes);
+    EXPECT_EQ(nullptr, ftp_.DataConnection());
+    EXPECT_TRUE(ftp_.IsConnected());
+  }
+}
+
+TEST_F(FtpScriptedTest, ASlowButMovingTransferIsNotCut) {
+  const std::string piece(256, 's');
+  constexpr int kPieces = 40;  // 5 times the least rate, for 2 s
+  Start([&piece](PeerSession& s) {
+    Login(s);
+    ServeActive(s, "150 sending", [&piece](PeerSocket& d) {
+      d.SendRepeatedly(piece, kPieces, 50);
+      d.Close();
+    });
+    s.Reply("226 done");
+    s.WaitClosed();
+  });
+  ftp_.SetStallBound(1024, 1000);
+  ftp_.ConnectServer();
+  MemoryStream fetched;
+  ftp_.FetchFile("f", fetched);
+  std::string expected;
+  for (int i = 0; i < kPieces; ++i) expected += piece;
+  EXPECT_EQ(expected, fetched.Data());
+}
+
+// AbortTransfer from another thread (here the server's) ends a transfer that waits: for the
+// server's data connection, or for data on it.
+TEST_F(FtpScriptedTest, AnotherThreadCanAbortATransferThatWaits) {
+  for (const bool connects : {false, true}) {
+    SCOPED_TRACE(connects ? "silent data connection" : "no data connection");
+    Start([this, connects](PeerSession& s) {
+      Login(s);
+      const int port = PortOfPortLine(s.Command());
+      s.Reply("200 ok");
+      s.Command();
+      s.Reply("150 sending");
+      PeerSocket data = connects ? ConnectLoopback(port) : PeerSocket();
+      ftp_.AbortTransfer();
+      s.Command();  // ABOR
+      if (connects) data.WaitClosed();
+      s.Reply("426 transfer aborted");
+      s.Reply("226 abort successful");
+      s.WaitClosed();
+    });
+    // Only the abort can end the waits within the test's time.
+    ftp_.SetAcceptTimeout(20000);
+    ftp_.SetDataTimeout(20000);
+    ftp_.ConnectServer();
+    MemoryStream stream;
+    ftp_.FetchFile("f", stream);
+    EXPECT_EQ(0, stream.Size());
+    EXPECT_EQ(226, ftp_.ReplyCode());
+    EXPECT_EQ(nullptr, ftp_.DataConnection());
+    std::vector<std::string> commands = Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ("ABOR", commands.back());
+  }
+}
+
 }  // namespace
 }  // namespace duduved

@@ -285,6 +285,39 @@ TEST_F(ConnectionTest, ASendThatFindsNoRoomEndsAtItsBound) {
   done.set_value();
 }
 
+// The stall bound with moments given: a connection is stalled from the first moment at which
+// fewer than the least amount moved within the last window.
+TEST(StallBoundTest, TheDeadlineFollowsTheLatestMovesThatReachTheLeastAmount) {
+  using Clock = StallBound::Clock;
+  const Clock::time_point t0 = Clock::now();
+  const auto at = [t0](int seconds) { return t0 + std::chrono::seconds(seconds); };
+  static const struct {
+    int moment;        // seconds after the first look
+    int64_t bytes;     // moved at that moment
+    int stalled_from;  // seconds after the first look
+  } moves[] = {
+      {10, 1000, 60},   // not the least amount yet: the window from the first look holds
+      {20, 24, 70},     // 1024 since 10 s
+      {30, 1024, 90},   // enough on its own: the older moves no longer count
+      {31, 1, 90},      // a byte more changes nothing
+      {80, 1023, 91},   // with the byte of 31 s it reaches 1024
+      {85, 5000, 145},  // one large block
+  };
+  StallBound bound;
+  EXPECT_EQ(Clock::time_point::max(), bound.Deadline(at(0)));  // no bound set
+  bound.Set(1024, 60000);
+  EXPECT_EQ(at(60), bound.Deadline(at(0)));
+  for (const auto& move : moves) {
+    bound.Count(move.bytes, at(move.moment));
+    EXPECT_EQ(at(move.stalled_from), bound.Deadline(at(move.moment))) << move.moment;
+  }
+  // A byte a second never reaches the least amount: stalled a window after the restart.
+  bound.Restart();
+  EXPECT_EQ(at(100), bound.Deadline(at(40)));
+  for (int second = 41; second < 100; ++second) bound.Count(1, at(second));
+  EXPECT_EQ(at(100), bound.Deadline(at(99)));
+}
+
 TEST(WorkBracketTest, NestedBracketsFireOnceForTheOutermost) {
   TIdTCPClient component;
   EventLog events;

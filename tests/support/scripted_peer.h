@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -47,6 +48,19 @@ class PeerSocket {
       done += static_cast<size_t>(n);
     }
     return true;
+  }
+
+  // Sends `piece` up to `times` times, `pause_ms` apart, and stops early once the other side
+  // refuses it (it closed); gives how many went out. A misbehaving server: a flood (no pause)
+  // or a drip.
+  int SendRepeatedly(const std::string& piece, int times, int pause_ms = 0) {
+    for (int sent = 0; sent < times; ++sent) {
+      if (sent > 0 && pause_ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+      }
+      if (!Send(piece)) return sent;
+    }
+    return times;
   }
 
   // A line without its CR LF; false when the other side closed or the time ran out.
