@@ -1,6 +1,5 @@
 #include "wordlist/convert.h"
 
-#include <cstring>
 #include <limits>
 
 #include "frame/textfil.h"
@@ -9,6 +8,7 @@
 #include "platform/file.h"
 #include "platform/inout_error.h"
 #include "wordlist/clean.h"
+#include "wordlist/inout_check.h"
 #include "wordlist/text_line.h"
 
 namespace duduved {
@@ -23,10 +23,6 @@ constexpr size_t kInputBufferSize = size_t{1} << 20;
 // Output buffers small enough to stay in the cache while the writer thread hands them on.
 constexpr size_t kOutputBufferSize = size_t{128} << 10;
 constexpr int64_t kProgressEveryLines = 1 << 16;
-
-void Check(int code) {
-  if (code != 0) throw EInOutError(code);
-}
 
 // The counters are 32-bit in the design and in the record's Number: past that, stop cleanly.
 int32_t CheckedCount(int64_t value) {
@@ -55,7 +51,7 @@ ConversionResult ConvertWordList(const std::string& word_list, const std::string
   }
 
   File records(kOutputBufferSize);
-  Check(records.Open(record_file, File::Mode::kRewrite));
+  CheckInOut(records.Open(record_file, File::Mode::kRewrite));
   // The outputs are about four times the input's size: writing them is most of the run's work.
   corrected.WriteInBackground();
   records.WriteInBackground();
@@ -88,7 +84,7 @@ ConversionResult ConvertWordList(const std::string& word_list, const std::string
       WriteTextLine(corrected, word);
       stats.WrittenWords = CheckedCount(int64_t{stats.WrittenWords} + 1);
       StoreWordRecord(RecordBuffer, word, stats.WrittenWords);
-      Check(records.Write(reinterpret_cast<const char*>(RecordBuffer.data()), kRecordSize));
+      CheckInOut(records.Write(reinterpret_cast<const char*>(RecordBuffer.data()), kRecordSize));
     }
     PreviousWord.swap(word);
   }
@@ -96,14 +92,14 @@ ConversionResult ConvertWordList(const std::string& word_list, const std::string
 
   CloseTextFile(input);
   // A write that fails while the buffer goes out is a write error, not a failing close.
-  Check(corrected.Flush());
+  CheckInOut(corrected.Flush());
   CloseTextFile(corrected);
 
   int size_error = 0;
   const int64_t size = records.Size(&size_error);
-  Check(size_error);
+  CheckInOut(size_error);
   stats.RecordCount = CheckedCount(RecordCountForSize(size));
-  Check(records.Close());
+  CheckInOut(records.Close());
   return {true, stats};
 }
 
