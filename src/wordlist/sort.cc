@@ -191,33 +191,31 @@ void CleanChunk(char* data, size_t input_end, CodePage code_page, Chunk<Offset>&
   while (lines.ReadTextLine(line, line_length)) {
     size_t length;
     if (code_page == CodePage::kCp1252) {
+      // Cleaned in place; the first bytes of the line give the first bytes of its word.
       length = CleanCp1252Word(line, std::min(line_length, kSortWordCapacity), data + w);
     } else {
       // A UTF-8 word may grow when lower-cased: it is made aside and placed where it fits.
       CleanWord(std::string_view(line, line_length), code_page, word);
       length = std::min(word.size(), kSortWordCapacity);
-      if (length == 0) continue;
       // The line's bytes and its line end are free; the last line of the input may also use the
       // one byte the arena keeps behind it.
       const auto next = static_cast<size_t>(lines.Next() - data);
       const size_t room_end = next == input_end ? next + 1 : next;
-      if (w + length + 1 > room_end) {
-        output_bytes += length + 2;
-        chunk.spill.insert(chunk.spill.end(), word.begin(),
-                           word.begin() + static_cast<ptrdiff_t>(length));
+      if (length > 0 && w + length + 1 > room_end) {
+        chunk.spill.insert(chunk.spill.end(), word.data(), word.data() + length);
         chunk.spill.push_back(static_cast<char>(length));
         chunk.spilled.push_back(words);
         index[words++] = static_cast<Offset>(chunk.spill.size() - 1);
+        output_bytes += length + 2;
         continue;
       }
       std::memcpy(data + w, word.data(), length);
     }
-    if (length > 0) {
-      data[w + length] = static_cast<char>(length);
-      index[words++] = static_cast<Offset>(w + length);
-      output_bytes += length + 2;
-      w += length + 1;
-    }
+    if (length == 0) continue;
+    data[w + length] = static_cast<char>(length);
+    index[words++] = static_cast<Offset>(w + length);
+    output_bytes += length + 2;
+    w += length + 1;
   }
   chunk.words = words;
   chunk.output_bytes = output_bytes;
@@ -378,10 +376,11 @@ class RadixSorter {
     start[257] = sum;
     if (start[keys[0] + 1] - start[keys[0]] == n) return false;
     RunInParallel(parts, [&](size_t i) {
+      // In locals: the stores through `next` might otherwise change them, as far as the
+      // compiler knows, and the bounds would be worked out again per word.
       size_t* const next = counts[i].data();
-      for (size_t j = PartBegin(n, parts, i); j < PartBegin(n, parts, i + 1); ++j) {
-        scratch[next[keys[j]]++] = words[j];
-      }
+      const size_t end = PartBegin(n, parts, i + 1);
+      for (size_t j = PartBegin(n, parts, i); j < end; ++j) scratch[next[keys[j]]++] = words[j];
     });
     RunInParallel(parts, [&](size_t i) {
       const size_t begin = PartBegin(n, parts, i);
