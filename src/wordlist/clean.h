@@ -1,7 +1,8 @@
-// Cleaning a word-list line into a word: the entry before the first "/", lower-cased.
+// Cleaning a word-list line into a word: the entry before the first "/", lower-cased. The
+// conversion and the sort both clean through here.
 #pragma once
 
-#include <cstring>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,26 +10,29 @@
 
 namespace duduved {
 
+// The cleaned word of the `size` bytes at `line` in Windows-1252, written to `out`; returns its
+// length. The cleaning goes byte for byte there, so the word is never longer than the line and
+// the first n bytes of a line give the first n bytes of its word. `out` may be `line` itself or
+// lie before it: each byte is read before anything is written over it.
+inline size_t CleanCp1252Word(const char* line, size_t size, char* out) {
+  const unsigned char* const lower = kCp1252Lower.data();
+  size_t n = 0;
+  for (; n < size; ++n) {
+    const auto c = static_cast<unsigned char>(line[n]);
+    if (c == '/') break;
+    out[n] = static_cast<char>(lower[c]);
+  }
+  return n;
+}
+
 // `word` := the part of `line` before its first "/", lower-cased in `code_page`.
 inline void CleanWord(std::string_view line, CodePage code_page, std::string& word) {
   if (code_page == CodePage::kCp1252) {
-    // One pass that copies, lower-cases and stops at the "/".
-    const unsigned char* table = kCp1252Lower.data();
-    const size_t size = line.size();
-    word.resize(size);
-    const auto* in = reinterpret_cast<const unsigned char*>(line.data());
-    auto* out = reinterpret_cast<unsigned char*>(word.data());
-    size_t n = 0;
-    for (; n < size; ++n) {
-      const unsigned char c = in[n];
-      if (c == '/') break;
-      out[n] = table[c];
-    }
-    word.resize(n);
+    word.resize(line.size());
+    word.resize(CleanCp1252Word(line.data(), line.size(), word.data()));
     return;
   }
-  const size_t slash = line.find('/');
-  word.assign(line.substr(0, slash));
+  word.assign(line.substr(0, line.find('/')));
   LowerInPlace(word, code_page);
 }
 

@@ -1,6 +1,5 @@
 #include "wordlist/convert.h"
 
-#include <cstring>
 #include <limits>
 
 #include "frame/textfil.h"
@@ -10,6 +9,7 @@
 #include "platform/file_identity.h"
 #include "platform/inout_error.h"
 #include "wordlist/clean.h"
+#include "wordlist/inout_check.h"
 #include "wordlist/text_line.h"
 
 namespace duduved {
@@ -24,10 +24,6 @@ constexpr size_t kInputBufferSize = size_t{1} << 20;
 // Output buffers small enough to stay in the cache while the writer thread hands them on.
 constexpr size_t kOutputBufferSize = size_t{128} << 10;
 constexpr int64_t kProgressEveryLines = 1 << 16;
-
-void Check(int code) {
-  if (code != 0) throw EInOutError(code);
-}
 
 // The counters are 32-bit in the design and in the record's Number: past that, stop cleanly.
 int32_t CheckedCount(int64_t value) {
@@ -65,7 +61,7 @@ ConversionResult ConvertWordList(const std::string& word_list, const std::string
   }
 
   File records(kOutputBufferSize);
-  Check(records.Open(record_file, File::Mode::kReplace));
+  CheckInOut(records.Open(record_file, File::Mode::kReplace));
   // The outputs are about four times the input's size: writing them is most of the run's work.
   corrected.WriteInBackground();
   records.WriteInBackground();
@@ -98,7 +94,7 @@ ConversionResult ConvertWordList(const std::string& word_list, const std::string
       WriteTextLine(corrected, word);
       stats.WrittenWords = CheckedCount(int64_t{stats.WrittenWords} + 1);
       StoreWordRecord(RecordBuffer, word, stats.WrittenWords);
-      Check(records.Write(reinterpret_cast<const char*>(RecordBuffer.data()), kRecordSize));
+      CheckInOut(records.Write(reinterpret_cast<const char*>(RecordBuffer.data()), kRecordSize));
     }
     PreviousWord.swap(word);
   }
@@ -107,13 +103,13 @@ ConversionResult ConvertWordList(const std::string& word_list, const std::string
   CloseTextFile(input);
   // A write that fails while the buffer goes out is a write error, not a failing close. Both
   // outputs are written to the end before either takes the place of the old file.
-  Check(corrected.Flush());
+  CheckInOut(corrected.Flush());
   int size_error = 0;
   const int64_t size = records.Size(&size_error);
-  Check(size_error);
+  CheckInOut(size_error);
   stats.RecordCount = CheckedCount(RecordCountForSize(size));
   CloseTextFile(corrected);
-  Check(records.Close());
+  CheckInOut(records.Close());
   return {true, stats};
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -13,7 +14,9 @@
 #include "platform/inout_error.h"
 #include "platform/output_file.h"
 #include "support/test_env.h"
+#include "wordlist/clean.h"
 #include "wordlist/sort.h"
+#include "wordlist/text_line.h"
 
 namespace duduved {
 namespace {
@@ -34,6 +37,15 @@ std::string SortedLines(std::vector<std::string> words) {
   return lines;
 }
 
+// Every way of sharing the work that the tests compare: the defaults, one thread, and two to four
+// threads from the first byte on, whatever the machine.
+const SortOptions kSharings[] = {{}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
+
+std::string Describe(const SortOptions& options) {
+  return std::to_string(options.workers) + " workers from " +
+         std::to_string(options.parallel_from) + " bytes";
+}
+
 class SortTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -43,10 +55,11 @@ class SortTest : public ::testing::Test {
   }
 
   // Sorts `input` and returns the output file's bytes.
-  std::string Sort(const std::string& input) {
+  std::string Sort(const std::string& input, const SortOptions& options = {}) {
     WriteFile(list_, input);
     phases_.clear();
-    SortWordList(list_, output_, [this](const std::string& p) { phases_.push_back(p); });
+    SortWordList(
+        list_, output_, [this](const std::string& p) { phases_.push_back(p); }, {}, options);
     return ReadFile(output_);
   }
 
@@ -74,10 +87,14 @@ TEST_F(SortTest, ByteValueOrder) {
        "0\n",
        "a\r\nb\r\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.output, Sort(c.input)) << c.name;
-  EXPECT_EQ((std::vector<std::string>{"Leser inn fil ...", "Sorterer ...", "Skriver til fil ...",
-                                      "Ferdig."}),
-            phases_);
+  for (const SortOptions& options : kSharings) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(c.output, Sort(c.input, options)) << c.name << ", " << Describe(options);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Leser inn fil ...", "Sorterer ...", "Skriver til fil ...",
+                                        "Ferdig."}),
+              phases_);
+  }
 }
 
 TEST_F(SortTest, WordsAreCutTo255Bytes) {
@@ -91,18 +108,20 @@ TEST_F(SortTest, Utf8WordListsAreLowerCasedByCodePoint) {
   EXPECT_EQ("ål\r\nære\r\nøl\r\n", Sort("ØL\nÆRE/x\nÅl\n"));  // UTF-8 byte order
 }
 
-// A list large enough to be read and cleaned in two halves still ends at a Ctrl-Z at the start of
-// a line, wherever that falls.
+// A list read and cleaned in parts still ends at a Ctrl-Z at the start of a line: the parts
+// after it hold no words.
 TEST_F(SortTest, ALargeListEndsAtACtrlZToo) {
   std::string before;
+  std::string after;
   std::vector<std::string> words;
   for (int i = 0; words.size() < 150000; ++i) {
     words.push_back("w" + std::to_string(i));
     before += words.back() + "\r\n";
+    after += "z" + std::to_string(i) + "\n";
   }
-  ASSERT_GT(before.size(), size_t{1} << 20);
-  EXPECT_EQ(SortedLines(words), Sort(before + "\x1a"
-                                              "zzz\nyyy\n"));
+  for (const SortOptions& options : kSharings) {
+    EXPECT_EQ(SortedLines(words), Sort(before + "\x1a" + after, options)) << Describe(options);
+  }
 }
 
 TEST_F(SortTest, RunningTwiceGivesTheSameOutput) {
@@ -113,8 +132,7 @@ TEST_F(SortTest, RunningTwiceGivesTheSameOutput) {
 }
 
 // The radix sort against a plain comparison sort, over words that share long prefixes, end
-// inside each other's prefixes, repeat, and use every byte value but the line-end bytes. The list
-// is large enough to be read and sorted by two workers.
+// inside each other's prefixes, repeat, and use every byte value but the line-end bytes.
 TEST_F(SortTest, AgreesWithAComparisonSortOnManyWords) {
   std::mt19937 random(20261212);
   const std::vector<std::string> stems = {"", "a", "ab", "abc", "\xE5", "sammen", "x", "\x80"};
@@ -134,16 +152,22 @@ TEST_F(SortTest, AgreesWithAComparisonSortOnManyWords) {
     words.push_back(word);
     input += word + "\n";
   }
-  ASSERT_GT(input.size(), size_t{1} << 20);
-  EXPECT_EQ(SortedLines(words), Sort(input));
+  const std::string expected = SortedLines(words);
+  for (const SortOptions& options : kSharings) {
+    EXPECT_EQ(expected, Sort(input, options)) << Describe(options);
+  }
 }
 
 // Lower-casing can make a UTF-8 word longer than the line it came from (Ⱥ, two bytes, becomes
-// ⱥ, three): such words must still come out whole, in small lists and in large ones.
+// ⱥ, three): such words must still come out whole, in small lists and in large ones, however
+// the list is shared among threads.
 TEST_F(SortTest, Utf8WordsThatGrowWhenLowerCased) {
   SetWordListCodePage(CodePage::kUtf8);
-  EXPECT_EQ("a\r\nⱥ\r\nⱥb\r\n", Sort("ȺB\nȺ\na\n"));
-  EXPECT_EQ("ⱥⱥⱥ\r\n", Sort("ȺȺȺ"));
+  for (const SortOptions& options : kSharings) {
+    EXPECT_EQ("a\r\nⱥ\r\nⱥb\r\n", Sort("ȺB\nȺ\na\n", options)) << Describe(options);
+    EXPECT_EQ("ⱥⱥⱥ\r\n", Sort("ȺȺȺ", options)) << Describe(options);
+    EXPECT_EQ("ⱥ\r\nⱥⱥ\r\n", Sort("ȺȺ\r\nȺ\r\n", options)) << Describe(options);
+  }
 
   std::vector<std::string> words;
   std::string input;
@@ -154,8 +178,121 @@ TEST_F(SortTest, Utf8WordsThatGrowWhenLowerCased) {
     LowerInPlace(lower, CodePage::kUtf8);
     words.push_back(lower);
   }
-  ASSERT_GT(input.size(), size_t{1} << 20);
-  EXPECT_EQ(SortedLines(words), Sort(input));
+  const std::string expected = SortedLines(words);
+  for (const SortOptions& options : kSharings) {
+    EXPECT_EQ(expected, Sort(input, options)) << Describe(options);
+  }
+}
+
+// Random word lists made to meet the line and cleaning rules: "/", CR, LF, Ctrl-Z (`ctrl_z` is
+// its chance per piece), capitals of Windows-1252, UTF-8 that grows or shrinks when lower-cased,
+// malformed UTF-8, any byte at all, and now and then a line of more than 255 bytes.
+std::string RandomWordList(std::mt19937& random, size_t pieces, double ctrl_z) {
+  static const std::vector<std::string> kPieces = {
+      "a",
+      "e",
+      "B",
+      "E",
+      "Z",
+      "0",
+      "1",
+      "9",
+      " ",
+      "-",
+      "/",
+      "//",
+      "\r",
+      "\n",
+      "\n",
+      "\n",
+      "\r\n",
+      "\r\n",
+      "\xC6",
+      "\xD8",
+      "\xC5",
+      "\xE6",
+      "\x8A",
+      "\x9F",
+      "\xD7",
+      "\xDF",
+      "\xFF",
+      "Æ",
+      "Ø",
+      "å",
+      "Ⱥ",
+      "ẞ",
+      "İ",
+      "\xF0\x90\x90\x80",
+      "\xF0\x9F\x98\x80",  // valid UTF-8
+      "\xC3",
+      "\x80",
+      "\xBA",
+      "\xE2\x82",
+      "\xED\xA0\x80",
+      "\xC0\xAF",
+      "\xF8\x88\x80\x80\x80"  // malformed
+  };
+  static const std::vector<std::string> kLongLinePieces = {"x", "Y", "Ⱥ", "\xC6", "\xC8"};
+  std::uniform_real_distribution<double> chance(0, 1);
+  std::string bytes;
+  for (size_t i = 0; i < pieces; ++i) {
+    const double r = chance(random);
+    if (r < ctrl_z) {
+      bytes += kEndOfInput;
+    } else if (r < ctrl_z + 0.003) {
+      const size_t end = bytes.size() + 250 + random() % 100;
+      while (bytes.size() < end) bytes += kLongLinePieces[random() % kLongLinePieces.size()];
+    } else if (r < ctrl_z + 0.02) {
+      bytes += static_cast<char>(random() % 256);
+    } else {
+      bytes += kPieces[random() % kPieces.size()];
+    }
+  }
+  return bytes;
+}
+
+// The sorted copy by its definition: the lines as ReadTextLine gives them, each cleaned as the
+// conversion cleans it, the empty ones dropped, the rest cut to 255 bytes, in byte-value order,
+// each followed by CR LF.
+std::string SortByDefinition(const std::string& word_list, CodePage code_page, size_t buffer_size) {
+  TextFile file(buffer_size);
+  EXPECT_EQ(0, file.Open(word_list, File::Mode::kRead));
+  TextLineReader reader(file);
+  std::vector<std::string> words;
+  std::string line;
+  std::string word;
+  while (reader.ReadTextLine(line)) {
+    CleanWord(line, code_page, word);
+    if (!word.empty()) words.push_back(word.substr(0, 255));
+  }
+  return SortedLines(words);
+}
+
+TEST_F(SortTest, AgreesWithTheLineReaderAndTheCleaningOnRandomLists) {
+  std::mt19937 random(20261213);
+  const size_t sizes[] = {0, 1, 3, 20, 200, 2000, 30000};
+  const double ctrl_z_chances[] = {0, 0.0003, 0.01};
+  for (const CodePage code_page : {CodePage::kCp1252, CodePage::kUtf8}) {
+    SetWordListCodePage(code_page);
+    for (const size_t pieces : sizes) {
+      for (const double ctrl_z : ctrl_z_chances) {
+        const std::string input = RandomWordList(random, pieces, ctrl_z);
+        WriteFile(list_, input);
+        const std::string expected =
+            SortByDefinition(list_, code_page, 7 + random() % (size_t{1} << 12));
+        for (const SortOptions& options : kSharings) {
+          const std::string output = Sort(input, options);
+          const auto difference =
+              std::mismatch(expected.begin(), expected.end(), output.begin(), output.end());
+          EXPECT_TRUE(expected == output)
+              << "code page " << static_cast<int>(code_page) << ", " << pieces << " pieces, "
+              << "Ctrl-Z chance " << ctrl_z << ", " << Describe(options)
+              << ": first difference at byte " << (difference.first - expected.begin()) << " of "
+              << expected.size() << " (output " << output.size() << " bytes)";
+        }
+      }
+    }
+  }
 }
 
 TEST_F(SortTest, MissingWordListEndsInTheReadingPhaseAndLeavesTheOutput) {

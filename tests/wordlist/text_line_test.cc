@@ -25,6 +25,17 @@ std::vector<std::string> Lines(const std::string& bytes, size_t buffer_size = 1 
   return lines;
 }
 
+// Reads every line of `bytes` held in memory, up to the end of the input.
+std::vector<std::string> InMemoryLines(std::string bytes) {
+  InMemoryLineReader reader(bytes.data(), bytes.data() + TextInputEnd(bytes));
+  std::vector<std::string> lines;
+  char* line;
+  size_t length;
+  while (reader.ReadTextLine(line, length)) lines.emplace_back(line, length);
+  EXPECT_FALSE(reader.ReadTextLine(line, length)) << "the end stays the end";
+  return lines;
+}
+
 using L = std::vector<std::string>;
 
 TEST(TextLineTest, LineRules) {
@@ -40,6 +51,7 @@ TEST(TextLineTest, LineRules) {
       {"empty lines stay", "\n\na\n", {"", "", "a"}},
       {"lone CR is removed", "a\rb\nc\r", {"ab", "c"}},
       {"two CRs before LF", "a\r\r\nb", {"a", "b"}},
+      {"a line of CRs is empty", "\r\r\n\rx\r\r", {"", "x"}},
       {"blanks and tabs kept", " a\t \n", {" a\t "}},
       {"Ctrl-Z at line start ends input",
        "a\n\x1a"
@@ -56,7 +68,10 @@ TEST(TextLineTest, LineRules) {
         "b"}},
       {"NUL is a byte", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.lines, Lines(c.bytes)) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.lines, Lines(c.bytes)) << c.name;
+    EXPECT_EQ(c.lines, InMemoryLines(c.bytes)) << c.name << ", held in memory";
+  }
 }
 
 TEST(TextLineTest, LinesLongerThanTheBufferAndLineEndsAcrossRefills) {
@@ -68,6 +83,27 @@ TEST(TextLineTest, LinesLongerThanTheBufferAndLineEndsAcrossRefills) {
                                       7));
   EXPECT_EQ((L{"abcdefg", "x\x1a"}), Lines("abcdefg\nx\x1a\n", 7));
   EXPECT_EQ((L{"abcdefgh"}), Lines("abcdef\rgh", 7));
+}
+
+// Parts of one input that end after line ends may be read by readers of their own, and give
+// the lines of the whole.
+TEST(TextLineTest, AnInputHeldInMemoryCanBeReadInParts) {
+  const std::string input = "Ab\r\n\rc\nd\r\r\n\n/e\r\nf";
+  const L whole = InMemoryLines(input);
+  for (size_t split = 0; split <= input.size(); ++split) {
+    if (split > 0 && input[split - 1] != '\n') continue;
+    std::string bytes = input;
+    InMemoryLineReader first(bytes.data(), bytes.data() + split);
+    InMemoryLineReader second(bytes.data() + split, bytes.data() + bytes.size());
+    L lines;
+    char* line;
+    size_t length;
+    while (first.ReadTextLine(line, length)) lines.emplace_back(line, length);
+    EXPECT_EQ(bytes.data() + split, first.Next());
+    while (second.ReadTextLine(line, length)) lines.emplace_back(line, length);
+    EXPECT_EQ(whole, lines) << "split at " << split;
+  }
+  EXPECT_EQ((L{"Ab", "c", "d", "", "/e", "f"}), whole);
 }
 
 }  // namespace
