@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "cli/progress.h"
+#include "frame/fileutil.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
 #include "frame/textfil.h"
@@ -212,6 +213,10 @@ int RunFtpSettings(const std::vector<std::string>& args) {
   }
   if (!options.arguments.empty()) return UsageError("ftp-settings takes options only");
   const FtpSettingsOverride& v = options.values;
+  if (v.password && !PasswordFitsStoredForm(*v.password)) {
+    return UsageError("the password may have at most " + std::to_string(kMaxPasswordBytes) +
+                      " bytes to be stored; nothing was stored");
+  }
   if (!options.name && !v.host && !v.folder && !v.user_name && !v.password && !v.port &&
       !v.passive) {
     PrintStoredFtpSettings();

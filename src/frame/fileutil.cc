@@ -13,6 +13,7 @@ namespace {
 constexpr char kEncodedMarker = '~';
 // Inner bytes an encoded value can carry: the marker and one more digit than bytes must fit.
 constexpr size_t kMaxEncodedInner = kShortStringSize - 2;
+static_assert(kMaxPasswordBytes + 2 == kShortStringSize && kMaxPasswordBytes == kMaxEncodedInner);
 // Every digit but the last: the byte values the settings file keeps inside a line.
 constexpr unsigned kInnerRadix = 253;
 // The last digit: bytes above 0x20, which loading does not trim off the end of a value.
@@ -84,6 +85,10 @@ std::string ScramblePassword(const std::string& password) {
   }
   stored += '2';
   return stored.substr(0, kShortStringSize);
+}
+
+bool PasswordFitsStoredForm(const std::string& password) {
+  return password.size() <= kMaxPasswordBytes;
 }
 
 std::string UnscramblePassword(const std::string& stored) {

@@ -1,6 +1,7 @@
 // Small file-name and file-size helpers shared by the windows and the transfer module.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,15 @@ std::string FileNamePart(const std::string& path);
 // The stored form of a password: "z", every byte plus its position (from 1) modulo 256, "2";
 // cut to its first 255 bytes. A password of up to 253 bytes comes back whole.
 std::string ScramblePassword(const std::string& password);
+
+// The longest password the settings file keeps whole. Both shapes of its value take two bytes
+// more than the password ("z" and "2" around the scrambled bytes; "~" and one digit more than
+// there are bytes), and a value holds at most 255 bytes.
+inline constexpr size_t kMaxPasswordBytes = 253;
+
+// Whether `password` (program text bytes) is kept whole by the settings file. The places where a
+// password to be stored is entered refuse one that is not, rather than have it cut.
+bool PasswordFitsStoredForm(const std::string& password);
 
 // The password of a stored form: the first and the last byte are dropped unexamined, every
 // remaining byte minus its position modulo 256.

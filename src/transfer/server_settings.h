@@ -29,7 +29,8 @@ struct StoredServerSettings {
 StoredServerSettings ReadServerSettings(const std::string& settings_name);
 
 // Writes the fields that are there into the set `settings_name`, in the order name, server,
-// folder, username, password, port, passive; every other key stays as it was.
+// folder, username, password, port, passive; every other key stays as it was. A password the
+// stored form cannot keep whole (PasswordFitsStoredForm) is cut: callers refuse it first.
 void WriteServerSettings(const std::string& settings_name, const StoredServerSettings& values);
 
 }  // namespace duduved

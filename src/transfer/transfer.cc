@@ -40,6 +40,52 @@ void HandSettingsToClient(TIdFTP& client, TransferView& view) {
 
 void WritePasswordBack(const TIdFTP& client) { FtpSettings.password = CutShort(client.Password()); }
 
+// Puts the fetched file in place: the previous-name file is deleted, `path` becomes the previous
+// name and the temporary file becomes `path`. Each step is tried whatever the one before gave;
+// as no rename replaces an existing file, a failed step leaves every version under its own name.
+// When only the last rename fails, `path` gets its own name back rather than exist only under
+// the previous one. Returns an empty text, or why the fetched file is not `path`.
+std::string PutInPlace(const std::string& path, const std::string& temporary_name,
+                       const std::string& previous_name) {
+  if (DeleteFile(previous_name) == 0) {
+    LogLine("FTP: slettet midlertidig fil: " + previous_name);
+  }
+  const bool moved_aside = RenameNoReplace(path, previous_name) == 0;
+  if (moved_aside) LogLine("FTP: endret navn på " + path + " til " + previous_name);
+  const int error = RenameNoReplace(temporary_name, path);
+  if (error == 0) {
+    LogLine("FTP: endret navn på " + temporary_name + " til " + path);
+    return {};
+  }
+  std::string cause =
+      "cannot rename " + temporary_name + " to " + path + " (error " + std::to_string(error) + ")";
+  if (moved_aside) {
+    if (RenameNoReplace(previous_name, path) == 0) {
+      LogLine("FTP: endret navn på " + previous_name + " til " + path);
+    } else {
+      cause += "; " + path + " is left as " + previous_name;
+    }
+  }
+  return cause;
+}
+
+// Removes the temporary file of a fetch that did not put it in place; a folder standing under
+// that name is not the fetch's and stays. Returns an empty text, or what went wrong.
+std::string RemoveTemporaryFile(const std::string& temporary_name) {
+  if (!FileExists(temporary_name)) return {};
+  const int error = DeleteFile(temporary_name);
+  if (error == 0) return {};
+  const std::string code = std::to_string(error);
+  LogLine("ADVARSEL: FTP: kan ikke slette " + temporary_name + " (feil nr. " + code + ")");
+  return "cannot delete " + temporary_name + " (error " + code + ")";
+}
+
+// `cause` and `more` as one text.
+void AddCause(std::string& cause, const std::string& more) {
+  if (more.empty()) return;
+  cause += cause.empty() ? more : "; " + more;
+}
+
 }  // namespace
 
 std::string RemoteName(const std::string& folder, const std::string& path) {
@@ -132,9 +178,10 @@ bool HentFil(TransferSession& session, const std::string& path) {
   const std::string user = client.User();
   LogLine("FTP: Kobler til " + host + " som bruker " + user);
   view.RepaintNow();
+  int32_t remote_size = -1;
   try {
     client.ConnectServer(true);
-    const int32_t remote_size = client.RemoteFileSize(remote_name);
+    remote_size = client.RemoteFileSize(remote_name);
     if (remote_size == -1) {
       session.last_failure_cause_ = client.ReplyLines().empty() ? "" : client.ReplyLines().back();
       LogLine("FTP: finner ikke filen " + remote_name + ", avbryter forbindelse");
@@ -150,15 +197,27 @@ bool HentFil(TransferSession& session, const std::string& path) {
     LastFtpError = kFtpErrorFetchConnect;
     session.last_failure_cause_ = error.what();
   }
+  bool fetched_into_temporary = false;
   if (client.IsConnected()) {
     LogLine("FTP: Tilkoblet, henter filen " + remote_name);
-    try {
-      client.FetchFile(remote_name, temporary_name, true);
-    } catch (const std::exception& error) {
+    const auto fetch_failed = [&](const std::string& cause) {
       LogLine("FTP: Feil nr. 500, kan ikke laste ned filen " + path +
               ". Sjekk at filen ikke er i bruk.");
       LastFtpError = kFtpErrorFetch;
-      session.last_failure_cause_ = error.what();
+      session.last_failure_cause_ = cause;
+    };
+    fetched_into_temporary = true;
+    try {
+      client.FetchFile(remote_name, temporary_name, true);
+      // A data connection that ends early looks like the end of the file, and the server may
+      // still report success: only the count tells a cut file from a whole one.
+      const int64_t received = FileSizeBytes(temporary_name);
+      if (remote_size >= 0 && received != remote_size) {
+        fetch_failed("received " + std::to_string(received) + " of " + std::to_string(remote_size) +
+                     " bytes");
+      }
+    } catch (const std::exception& error) {
+      fetch_failed(error.what());
     }
     client.CloseConnection();
     LogLine("FTP: Kobler fra.");
@@ -166,19 +225,18 @@ bool HentFil(TransferSession& session, const std::string& path) {
   view.HideView();
 
   bool replaced = false;
-  // An empty file is never taken for the local one. Each step is tried whatever the one before
-  // gave; as no rename replaces an existing file, a failed step leaves every version in place.
-  if (LastFtpError == 0 && FileSizeBytes(temporary_name) > 0) {
-    if (DeleteFile(previous_name) == 0) {
-      LogLine("FTP: slettet midlertidig fil: " + previous_name);
+  // An empty file is never taken for the local one.
+  if (LastFtpError == 0 && fetched_into_temporary) {
+    if (FileSizeBytes(temporary_name) > 0) {
+      session.last_failure_cause_ = PutInPlace(path, temporary_name, previous_name);
+      replaced = session.last_failure_cause_.empty();
+    } else {
+      session.last_failure_cause_ = "the remote file is empty; " + path + " left unchanged";
     }
-    if (RenameNoReplace(path, previous_name) == 0) {
-      LogLine("FTP: endret navn på " + path + " til " + previous_name);
-    }
-    if (RenameNoReplace(temporary_name, path) == 0) {
-      LogLine("FTP: endret navn på " + temporary_name + " til " + path);
-      replaced = true;
-    }
+  }
+  // What was not put in place goes: a failed fetch leaves nothing beside the local file.
+  if (fetched_into_temporary && !replaced) {
+    AddCause(session.last_failure_cause_, RemoveTemporaryFile(temporary_name));
   }
   WritePasswordBack(client);
   return replaced;

@@ -39,11 +39,15 @@ int32_t LocalFileSize(const std::string& path);
 // that cannot be opened ends the send early with LastFtpError still 0).
 bool SendFil(TransferSession& session, const std::string& path);
 
-// Fetches RemoteName into the temporary name beside `path` and, when that went well and gave a
-// non-empty file, puts it in place of `path`: the previous-name file is deleted, `path` becomes
-// the previous name and the temporary file becomes `path`; no rename replaces an existing file.
-// LastFtpError tells the outcome (0, 500 or 501) and the session keeps its cause, as it does for a
-// remote file the server does not know. Returns whether the fetched file is now `path`.
+// Fetches RemoteName into the temporary name beside `path` and, when the whole file arrived (as
+// many bytes as the server's size; a count that differs is a failed fetch, 500, whatever the
+// server replied) and it is not empty, puts it in place of `path`: the previous-name file is
+// deleted, `path` becomes the previous name and the temporary file becomes `path`; no rename
+// replaces an existing file, and `path` gets its name back when the last rename fails. A
+// temporary file that is not put in place is removed: a failed or empty fetch leaves `path` and
+// its previous version as they were. LastFtpError tells the outcome (0, 500 or 501) and the session
+// keeps its cause, as it does for a remote file the server does not know, an empty one or a failed
+// rename. Returns whether the fetched file is now `path`.
 bool HentFil(TransferSession& session, const std::string& path);
 
 // LastFtpError back to 0 (tests).

@@ -30,8 +30,10 @@ class TransferSession {
 
   // Why the last operation failed, in the words of the network layer or the server: the message
   // of the failure behind LastFtpError ("Socket Error # 10061", CR LF, "Connection refused.";
-  // a refused login's reply line), or the server's reply to the size query of a remote file it
-  // did not find. Empty when the operation had no such failure.
+  // a refused login's reply line), the server's reply to the size query of a remote file it
+  // did not find, or the fetch's own words: "received N of M bytes", "the remote file is empty;
+  // PATH left unchanged", a rename or delete beside the local file that failed. Empty when the
+  // operation had no such failure.
   const std::string& LastFailureCause() const { return last_failure_cause_; }
 
  private:

@@ -3,8 +3,11 @@
 #include <QEvent>
 #include <QLabel>
 #include <QShowEvent>
+#include <QValidator>
 
+#include "frame/fileutil.h"
 #include "frame/short_string.h"
+#include "platform/message_sink.h"
 #include "transfer/server_settings.h"
 #include "ui/handler_guard.h"
 #include "ui/qt_text.h"
@@ -15,6 +18,15 @@ namespace duduved {
 namespace {
 
 std::string EditText(const QLineEdit* edit) { return CutShort(ToProgramText(edit->text())); }
+
+// Refuses typed or pasted text that would make a password the settings file cannot keep whole.
+class PasswordValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& /*pos*/) const override {
+    return PasswordFitsStoredForm(ToProgramText(input)) ? Acceptable : Invalid;
+  }
+};
 
 }  // namespace
 
@@ -33,6 +45,7 @@ TServerOppsettForm::TServerOppsettForm(QWidget* parent)
   // The mask character is "*", whatever the style would draw.
   ui_->passord->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
   ui_->passord->installEventFilter(this);
+  ui_->passord->setValidator(new PasswordValidator(ui_->passord));
 }
 
 TServerOppsettForm::~TServerOppsettForm() = default;
@@ -61,7 +74,14 @@ void TServerOppsettForm::FormClose() {
   fields.server = EditText(ui_->server);
   fields.folder = EditText(ui_->mappe);
   fields.user_name = EditText(ui_->brukernavn);
-  fields.password = EditText(ui_->passord);
+  // Text set without the validator: a password that would be cut is not stored at all.
+  const std::string password = ToProgramText(ui_->passord->text());
+  if (PasswordFitsStoredForm(password)) {
+    fields.password = password;
+  } else {
+    ShowMessageBox("FEIL", "Passordet er for langt (høyst " + std::to_string(kMaxPasswordBytes) +
+                               " byte) og er ikke lagret; det lagrede passordet er uendret.");
+  }
   fields.port = EditText(ui_->port);
   WriteServerSettings(settings_name_, fields);
 }

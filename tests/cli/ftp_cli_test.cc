@@ -120,6 +120,7 @@ TEST_F(FtpCliTest, FailuresEndWithTheErrorNumberAndTheLastLogLine) {
     EXPECT_TRUE(Contains(r.err, c.command + " failed, " + c.message)) << r.err;
   }
   EXPECT_EQ("lokal", ReadFile(home_ / "lokal.txt"));
+  EXPECT_FALSE(std::filesystem::exists(home_ / "tom.tmp"));  // the empty fetch left nothing
 }
 
 TEST_F(FtpCliTest, BadUsage) {
@@ -144,6 +145,29 @@ TEST_F(FtpCliTest, BadUsage) {
     const RunResult r = RunCli(home_, c.args);
     EXPECT_EQ(2, r.status) << c.args[0];
     EXPECT_TRUE(Contains(r.err, c.err_part)) << r.err;
+  }
+}
+
+// A password the settings file would cut is refused, and nothing of the run is stored.
+TEST_F(FtpCliTest, FtpSettingsRefusesAPasswordThatWouldBeCut) {
+  for (const size_t length : {253u, 254u}) {
+    SCOPED_TRACE(length);
+    const RunResult r =
+        RunCli(home_, {"ftp-settings", "--host", "h" + std::to_string(length), "--password-stdin"},
+               std::string(length, 'p') + "\n");
+    if (length == 253) {
+      EXPECT_EQ(0, r.status) << r.err;
+      // Stored whole: a value of the full 255 bytes.
+      const std::string settings = Settings();
+      const size_t value = settings.find("password=") + 9;
+      ASSERT_NE(std::string::npos, value - 9);
+      EXPECT_EQ(255u, settings.find("\r\n", value) - value);
+    } else {
+      EXPECT_EQ(2, r.status);
+      EXPECT_TRUE(Contains(r.err, "the password may have at most 253 bytes")) << r.err;
+      EXPECT_FALSE(Contains(Settings(), "server=h254")) << Settings();
+      EXPECT_TRUE(Contains(Settings(), "server=h253")) << Settings();
+    }
   }
 }
 

@@ -144,6 +144,23 @@ TEST_F(PasswordSettingTest, EveryPasswordUpTo253BytesSurvivesTheSettingsFile) {
   }
 }
 
+// The check agrees with the settings file, for passwords in either shape of the value: one
+// passes exactly when it comes back whole.
+TEST_F(PasswordSettingTest, TheLengthCheckAgreesWithWhatTheSettingsFileKeeps) {
+  const struct {
+    size_t length;
+    bool fits;
+  } cases[] = {{0, true}, {1, true}, {253, true}, {254, false}, {255, false}, {256, false}};
+  for (const auto& c : cases) {
+    for (const std::string& password :
+         {std::string(c.length, 'q'), PasswordScramblingTo(0, c.length)}) {
+      SCOPED_TRACE(password.size());
+      EXPECT_EQ(c.fits, PasswordFitsStoredForm(password));
+      EXPECT_EQ(c.fits, ThroughSettingsFile(password) == password);
+    }
+  }
+}
+
 TEST(StoredPasswordOfSettingTest, ValueThatIsNotAnEncodedNumberIsTakenAsItIs) {
   for (const std::string value : {"~", "~a", "~\xFF\xFF\xFF", "~abc ", "plain", "z2"}) {
     EXPECT_EQ(value, StoredPasswordOfSetting(value)) << value;

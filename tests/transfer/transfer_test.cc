@@ -238,12 +238,74 @@ TEST_F(TransferTest, FetchWhenThePreviousNameCannotBeDeletedLeavesEveryVersionIn
   std::filesystem::create_directories(LocalPath("ord.old/inni"));
   EXPECT_FALSE(HentFil(session_, LocalPath("ord.txt")));
   EXPECT_EQ(0, LastFtpError);
+  EXPECT_EQ("cannot rename " + LocalPath("ord.tmp") + " to " + LocalPath("ord.txt") + " (error 80)",
+            session_.LastFailureCause());
   EXPECT_EQ("gjeldende", ReadFile(LocalPath("ord.txt")));
-  EXPECT_EQ("ny versjon", ReadFile(LocalPath("ord.tmp")));
+  EXPECT_FALSE(std::filesystem::exists(LocalPath("ord.tmp")));
   EXPECT_TRUE(std::filesystem::is_directory(LocalPath("ord.old/inni")));
   EXPECT_EQ((Lines{FetchStart("ord.txt"), Connecting(), "FTP: filstørrelse 10",
                    "FTP: Tilkoblet, henter filen ord.txt", "FTP: Kobler fra."}),
             Log());
+}
+
+// The last rename fails after the local file was moved aside: the local file gets its name
+// back when it can, and the temporary file goes either way. What gets in the way is made at
+// the moment the log tells that the local file moved aside.
+TEST_F(TransferTest, FetchWhoseLastRenameFailsPutsTheLocalFileBack) {
+  const std::string path = LocalPath("ord.txt");
+  const std::string moved_aside = "FTP: endret navn på " + path + " til " + LocalPath("ord.old");
+  const struct {
+    const char* what;
+    bool folder_at_path;  // else the temporary file vanishes
+    std::string state;    // LocalState afterwards
+    std::string cause;
+    Lines last_lines;  // after the line of the move aside
+  } cases[] = {
+      {"temporary file gone",
+       false,
+       "gjeldende | - | -",
+       "cannot rename " + LocalPath("ord.tmp") + " to " + path + " (error 2)",
+       {"FTP: endret navn på " + LocalPath("ord.old") + " til " + path}},
+      {"folder at the path",
+       true,
+       "- | - | gjeldende",
+       "cannot rename " + LocalPath("ord.tmp") + " to " + path + " (error 80); " + path +
+           " is left as " + LocalPath("ord.old"),
+       {}},
+  };
+  WriteFile(RootPath("ord.txt"), "ny versjon");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(LogFileName);
+    WriteFile(path, "gjeldende");
+    WriteFile(LocalPath("ord.old"), "eldre");
+    env_.clock = [&] {
+      if (LastLogMessage() == moved_aside) {
+        if (c.folder_at_path) {
+          std::filesystem::create_directory(path);
+        } else {
+          std::filesystem::remove(LocalPath("ord.tmp"));
+        }
+      }
+      return frametest::TestTime();
+    };
+    EXPECT_FALSE(HentFil(session_, path));
+    env_.clock = frametest::TestTime;
+    EXPECT_EQ(0, LastFtpError);
+    EXPECT_EQ(c.cause, session_.LastFailureCause());
+    EXPECT_EQ(c.state, LocalState("ord.txt"));
+    Lines expected = {FetchStart("ord.txt"),
+                      Connecting(),
+                      "FTP: filstørrelse 10",
+                      "FTP: Tilkoblet, henter filen ord.txt",
+                      "FTP: Kobler fra.",
+                      "FTP: slettet midlertidig fil: " + LocalPath("ord.old"),
+                      moved_aside};
+    expected.insert(expected.end(), c.last_lines.begin(), c.last_lines.end());
+    EXPECT_EQ(expected, Log());
+    std::filesystem::remove_all(path);
+    std::filesystem::remove_all(LocalPath("ord.old"));
+  }
 }
 
 TEST_F(TransferTest, SendOfAFileThatCannotBeOpenedMakesNoConnection) {
@@ -356,16 +418,86 @@ TEST_F(TransferTest, FetchOfAMissingRemoteFileEndsAtTheSizeQuery) {
   EXPECT_EQ("gjeldende | - | -", LocalState("ord.txt"));
 }
 
-TEST_F(TransferTest, AnEmptyRemoteFileNeverReplacesTheLocalOne) {
+TEST_F(TransferTest, AnEmptyRemoteFileNeverReplacesTheLocalOneAndLeavesNothingBehind) {
   WriteFile(RootPath("ord.txt"), "");
   WriteFile(LocalPath("ord.txt"), "gjeldende");
+  WriteFile(LocalPath("ord.old"), "eldre");
   EXPECT_FALSE(HentFil(session_, LocalPath("ord.txt")));
   EXPECT_EQ(0, LastFtpError);
+  EXPECT_EQ("the remote file is empty; " + LocalPath("ord.txt") + " left unchanged",
+            session_.LastFailureCause());
   EXPECT_EQ((Lines{FetchStart("ord.txt"), Connecting(), "FTP: filstørrelse 0",
                    "FTP: Tilkoblet, henter filen ord.txt", "FTP: Kobler fra."}),
             Log());
   EXPECT_FALSE(view_.visible);
-  EXPECT_EQ("gjeldende |  | -", LocalState("ord.txt"));
+  EXPECT_EQ("gjeldende | - | eldre", LocalState("ord.txt"));
+}
+
+// Greeting, "user " answered with 331, "pass ", the type command and "syst".
+void ScriptedLogin(testing::PeerSession& s) {
+  s.Reply("220 ready");
+  for (const char* reply : {"331 password please", "230 logged in", "200 type set", "215 UNIX"}) {
+    s.Command();
+    s.Reply(reply);
+  }
+}
+
+// A server whose data connection ends early: the size query, "PASV" and "retr " are answered
+// as for a whole file, `sent` bytes go across and the transfer is still reported as done.
+void ServeCutShort(testing::PeerSession& s, const std::string& size_reply,
+                   const std::string& sent) {
+  ScriptedLogin(s);
+  s.Command();
+  s.Reply(size_reply);
+  s.Command();
+  int port = 0;
+  const int listen_fd = testing::ListenLoopback(&port);
+  s.Reply("227 Entering Passive Mode (127,0,0,1," + std::to_string(port / 256) + "," +
+          std::to_string(port % 256) + ")");
+  s.Command();
+  testing::PeerSocket data = testing::AcceptOne(listen_fd);
+  ::close(listen_fd);
+  s.Reply("150 sending");
+  data.Send(sent);
+  data.Close();
+  s.Reply("226 transfer complete");
+  s.WaitClosed();
+}
+
+TEST_F(TransferTest, AFetchThatReceivesOtherThanTheGivenSizeFailsAndReplacesNothing) {
+  const struct {
+    const char* what;
+    std::string size_reply;
+    size_t sent;
+    std::string cause;
+  } cases[] = {
+      {"cut short", "213 300000", 150000, "received 150000 of 300000 bytes"},
+      {"nothing came", "213 300000", 0, "received 0 of 300000 bytes"},
+      {"more than announced", "213 10", 11, "received 11 of 10 bytes"},
+  };
+  const std::string path = LocalPath("ord.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(path, "gjeldende");
+    WriteFile(LocalPath("ord.old"), "eldre");
+    std::filesystem::remove(LogFileName);
+    testing::ScriptedPeer peer(
+        [&](testing::PeerSession& s) { ServeCutShort(s, c.size_reply, PatternBytes(c.sent)); });
+    FtpSettings.port = peer.Port();
+    FtpSettings.passive = true;
+    EXPECT_FALSE(HentFil(session_, path));
+    peer.Join();
+    EXPECT_EQ(500, LastFtpError);
+    EXPECT_EQ(c.cause, session_.LastFailureCause());
+    EXPECT_EQ("gjeldende | - | eldre", LocalState("ord.txt"));
+    const std::string size = c.size_reply.substr(4);
+    EXPECT_EQ((Lines{FetchStart("ord.txt"), Connecting(), "FTP: filstørrelse " + size,
+                     "FTP: Tilkoblet, henter filen ord.txt",
+                     "FTP: Feil nr. 500, kan ikke laste ned filen " + path +
+                         ". Sjekk at filen ikke er i bruk.",
+                     "FTP: Kobler fra."}),
+              Log());
+  }
 }
 
 TEST_F(TransferTest, AFailedFetchLeavesTheLocalFile) {

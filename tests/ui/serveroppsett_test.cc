@@ -152,6 +152,47 @@ TEST_F(ServerOppsettTest, FieldsAreCutAt255Bytes) {
   EXPECT_EQ(std::string(255, 'n'), Read("SERVER-SETTING-Lang", "name"));
 }
 
+// A password the settings file would cut is refused where it is typed, and one set past the
+// edit's check is not stored at all. 126 times "ø" and one "a" are 253 bytes of UTF-8.
+TEST_F(ServerOppsettTest, PasswordsThatWouldBeCutAreRefused) {
+  const struct {
+    QString password;
+    bool fits;
+  } cases[] = {
+      {QString(253, 'p'), true},
+      {QString(254, 'p'), false},
+      {QString(126, QChar(0xF8)) + "a", true},
+      {QString(127, QChar(0xF8)), false},
+  };
+  form_.SetSettingsName("FTP");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password.size());
+    SelectSection("SERVER-SETTING-FTP");
+    WriteSetting("password", ScramblePassword("gammelt"));
+    ResetSection();
+    env_.message_boxes.clear();
+
+    // Typed: the edit takes the text only when it fits.
+    ui()->passord->clear();
+    ui()->passord->insert(c.password);
+    EXPECT_EQ(c.fits ? c.password : QString(), ui()->passord->text());
+    // Set past the check: stored whole or not at all, with a box saying so.
+    ui()->passord->setText(c.password);
+    form_.FormClose();
+    const std::string stored = Read("SERVER-SETTING-FTP", "password");
+    EXPECT_EQ(c.fits ? c.password.toStdString() : "gammelt",
+              UnscramblePassword(StoredPasswordOfSetting(stored)));
+    EXPECT_EQ(c.fits ? 0u : 1u, env_.message_boxes.size());
+    if (!c.fits && !env_.message_boxes.empty()) {
+      EXPECT_EQ("FEIL", env_.message_boxes[0].title);
+      EXPECT_EQ(
+          "Passordet er for langt (høyst 253 byte) og er ikke lagret; det lagrede passordet "
+          "er uendret.",
+          env_.message_boxes[0].text);
+    }
+  }
+}
+
 TEST_F(ServerOppsettTest, DoubleClickTogglesThePasswordMask) {
   form_.show();
   QTest::mouseDClick(ui()->passord, Qt::LeftButton);
