@@ -117,7 +117,7 @@ void ClearLog() {
   TextFile file(512);
   OpenForRewrite(file, LogFileName);
   WriteToTextFile(file, LogTimeStamp() + " LOGGFIL TØMT (TextFile.ClearLog).");
-  if (const int code = file.Close()) throw EInOutError(code);
+  CheckInOut(file.Close());
   ErrorCount = 0;
 }
 

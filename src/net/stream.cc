@@ -112,7 +112,7 @@ void FileStream::Flush() {
 }
 
 void FileStream::WriteAt(const char* data, size_t count, int64_t position) {
-  if (const int code = WriteAll(fd_, data, count, position)) throw EInOutError(code);
+  CheckInOut(WriteAll(fd_, data, count, position));
 }
 
 }  // namespace duduved

@@ -19,6 +19,11 @@ class EInOutError : public std::runtime_error {
   int code_;
 };
 
+// Raises EInOutError for a file layer's return code other than 0.
+inline void CheckInOut(int code) {
+  if (code != 0) throw EInOutError(code);
+}
+
 // The table text for a code, without the closing ".".
 std::string InOutErrorText(int code);
 

@@ -9,11 +9,11 @@ namespace duduved {
 
 int64_t CountRecords(const std::string& record_file) {
   File file(/*buffer_size=*/1);
-  if (const int error = file.Open(record_file, File::Mode::kRead)) throw EInOutError(error);
+  CheckInOut(file.Open(record_file, File::Mode::kRead));
   int error = 0;
   const int64_t size = file.Size(&error);
   if (size < 0) throw EInOutError(error);
-  if ((error = file.Close()) != 0) throw EInOutError(error);
+  CheckInOut(file.Close());
   return RecordCountForSize(size);
 }
 

@@ -9,7 +9,6 @@
 #include "platform/file_identity.h"
 #include "platform/inout_error.h"
 #include "wordlist/clean.h"
-#include "wordlist/inout_check.h"
 #include "wordlist/text_line.h"
 
 namespace duduved {

@@ -14,7 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "wordlist/clean.h"
-#include "wordlist/inout_check.h"
+#include "platform/inout_error.h"
 #include "wordlist/text_line.h"
 
 namespace duduved {

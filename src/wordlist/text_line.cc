@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "wordlist/inout_check.h"
+#include "platform/inout_error.h"
 
 namespace duduved {
 
