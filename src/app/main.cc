@@ -7,6 +7,7 @@
 #include "platform/env.h"
 #include "platform/message_sink.h"
 #include "ui/desktop_env.h"
+#include "ui/cross_thread.h"
 #include "ui/forms.h"
 #include "ui/vrelt.h"
 
@@ -44,7 +45,9 @@ int Main(int argc, char** argv, DesktopEnv& env) {
 
 int main(int argc, char** argv) {
   duduved::DesktopEnv env;
-  duduved::InstallEnv(&env);
+  // The engines may run on a worker thread; their boxes still show on the window's thread.
+  duduved::UiThreadEnv ui_thread_env(&env);
+  duduved::InstallEnv(&ui_thread_env);
   const int status = duduved::Main(argc, argv, env);
   duduved::InstallEnv(nullptr);
   return status;

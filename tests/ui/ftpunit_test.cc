@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "frame/fileutil.h"
-#include "net/ftp.h"
 #include "frame/textfil.h"
+#include "net/ftp.h"
 #include "support/ftp_server_fixture.h"
 #include "tests/ui/ui_test_env.h"
 #include "transfer/ftp_settings.h"
