@@ -4,10 +4,11 @@
 #include <exception>
 
 #include "frame/startup.h"
+#include "frame/xmldata.h"
 #include "platform/env.h"
 #include "platform/message_sink.h"
-#include "ui/desktop_env.h"
 #include "ui/cross_thread.h"
+#include "ui/desktop_env.h"
 #include "ui/forms.h"
 #include "ui/vrelt.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 int Main(int argc, char** argv, DesktopEnv& env) {
   SetApplicationTitle(ApplicationTitleFor(env.ExecutablePath()));
+  // The trace routine logs "XML: " lines in debug mode; the program installs it as it starts.
+  InstallTraceHook(&XmlTrace);
   bool started = true;
   try {
     FrameStartup(argc, argv);
