@@ -10,6 +10,7 @@
 #include "ui/cross_thread.h"
 #include "ui/desktop_env.h"
 #include "ui/forms.h"
+#include "ui/translations.h"
 #include "ui/vrelt.h"
 
 namespace duduved {
@@ -30,6 +31,7 @@ int Main(int argc, char** argv, DesktopEnv& env) {
   // Qt sees the program name only: the program's switches are its own five and nothing else.
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
+  const NorwegianTranslations translations;
   env.QtReady();
   if (!started) return 1;
 

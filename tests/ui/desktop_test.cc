@@ -1,9 +1,12 @@
 // What the desktop program shows around its windows: the boxes, on the window's thread whoever
-// asks for them.
+// asks for them, and Qt's dialogs in Bokmål.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -16,6 +19,8 @@
 #include "tests/ui/ui_test_env.h"
 #include "ui/cross_thread.h"
 #include "ui/desktop_env.h"
+#include "ui/translations.h"
+#include "ui/vrelt.h"
 
 namespace duduved {
 namespace {
@@ -103,6 +108,54 @@ TEST(UiThreadEnvTest, WhatAWorkerAsksForIsShownOnTheUiThreadWhileItWaits) {
   // On the UI thread itself the call goes straight through.
   env.MessageBox("FEIL", "c");
   EXPECT_EQ(4u, recorder.shown.size());
+}
+
+class TranslationsTest : public uitest::UiTest {};
+
+TEST_F(TranslationsTest, QtDialogsSpeakBokmalWithNynorskBehindIt) {
+  {
+    const NorwegianTranslations translations;
+    ASSERT_TRUE(translations.BokmalLoaded());
+    ASSERT_TRUE(translations.NynorskLoaded());
+
+    // The open dialog of the main window is Qt's own, so it takes the translation.
+    bool qt_dialog = false;
+    QString title;
+    QString accept;
+    QString look_in;
+    QString file_name;
+    uitest::ModalPoller poller([&](QWidget* modal) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        qt_dialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        title = dialog->windowTitle();
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
+          if (QPushButton* open = buttons->button(QDialogButtonBox::Open)) accept = open->text();
+        }
+        if (auto* label = dialog->findChild<QLabel*>("lookInLabel")) look_in = label->text();
+        if (auto* label = dialog->findChild<QLabel*>("fileNameLabel")) file_name = label->text();
+      }
+      modal->close();
+    });
+    EXPECT_EQ(std::nullopt, ChooseFileWithDialog(nullptr, home_.Home()));
+    EXPECT_EQ(1, poller.Handled());
+    EXPECT_TRUE(qt_dialog);
+    EXPECT_EQ(QString::fromUtf8("Åpne"), title);
+    EXPECT_EQ(QString::fromUtf8("&Åpne"), accept);
+    EXPECT_EQ("Se i:", look_in);
+    EXPECT_EQ("Fil&navn:", file_name);
+
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes);
+    EXPECT_EQ("Avbryt", box.button(QMessageBox::Cancel)->text());
+    EXPECT_EQ("OK", box.button(QMessageBox::Ok)->text());
+    EXPECT_EQ("&Ja", box.button(QMessageBox::Yes)->text());
+
+    // What the Bokmål file lacks comes from Qt's Nynorsk file.
+    EXPECT_EQ(QString::fromUtf8("Forstørr"), QCoreApplication::translate("QShortcut", "Zoom In"));
+  }
+  // Gone with the object.
+  EXPECT_EQ("Open", QCoreApplication::translate("QFileDialog", "Open"));
+  EXPECT_EQ("Zoom In", QCoreApplication::translate("QShortcut", "Zoom In"));
 }
 
 }  // namespace
