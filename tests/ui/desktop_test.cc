@@ -158,5 +158,42 @@ TEST_F(TranslationsTest, QtDialogsSpeakBokmalWithNynorskBehindIt) {
   EXPECT_EQ("Zoom In", QCoreApplication::translate("QShortcut", "Zoom In"));
 }
 
+TEST_F(TranslationsTest, TheTransferFileDialogs) {
+  uitest::WriteFile(home_ / "ord.dic", "ord\r\n");
+  const struct {
+    TVreltform::TransferKind kind;
+    const char* title;
+    QFileDialog::AcceptMode mode;
+    QFileDialog::FileMode file_mode;
+    const char* accept;
+    std::string chosen;
+  } cases[] = {{TVreltform::TransferKind::kSend, "Send fil", QFileDialog::AcceptOpen,
+                QFileDialog::ExistingFile, "&Send", home_ / "ord.dic"},
+               {TVreltform::TransferKind::kFetch, "Hent fil", QFileDialog::AcceptSave,
+                QFileDialog::AnyFile, "&Hent", home_ / "ny.dic"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    QFileDialog* seen = nullptr;
+    uitest::ModalPoller poller([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(nullptr, dialog);
+      seen = dialog;
+      EXPECT_EQ(c.title, dialog->windowTitle().toStdString());
+      EXPECT_EQ(c.mode, dialog->acceptMode());
+      EXPECT_EQ(c.file_mode, dialog->fileMode());
+      EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+      // A fetch keeps the old file under its previous name: no question before replacing.
+      EXPECT_EQ(c.mode == QFileDialog::AcceptSave,
+                dialog->testOption(QFileDialog::DontConfirmOverwrite));
+      EXPECT_EQ(c.accept, dialog->labelText(QFileDialog::Accept).toStdString());
+      EXPECT_EQ(QString::fromStdString(home_.Home()), dialog->directory().absolutePath());
+      dialog->selectFile(QString::fromStdString(c.chosen));
+      static_cast<QDialog*>(dialog)->accept();  // as its accept button does
+    });
+    EXPECT_EQ(c.chosen, ChooseTransferFileWithDialog(nullptr, c.kind, home_.Home()));
+    EXPECT_NE(nullptr, seen);
+  }
+}
+
 }  // namespace
 }  // namespace duduved

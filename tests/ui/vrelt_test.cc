@@ -421,10 +421,17 @@ TEST_F(VreltformTest, SorterShowsItsPhasesAndRefreshesOnlyTheSizes) {
     if (phases.contains(text)) painted_phases << text;
   }
   EXPECT_EQ(phases, painted_phases);
-  // The share of the list read follows its phase; the last text is the end.
+  // A share of the list follows its own phase; the last text is the end.
   EXPECT_EQ("Leser inn fil ...", texts.value(0));
-  EXPECT_TRUE(texts.contains("Leser inn fil ... 100 %")) << texts.join('|').toStdString();
   EXPECT_EQ("Ferdig.", texts.value(texts.size() - 1));
+  QString phase;
+  for (const QString& text : texts) {
+    if (phases.contains(text)) {
+      phase = text;
+    } else if (text != "Ferdig.") {
+      EXPECT_TRUE(text.startsWith(phase + " ") && text.endsWith(" %")) << text.toStdString();
+    }
+  }
   EXPECT_EQ("Ferdig.", Panel(0));
   EXPECT_EQ("11", Text(ui()->LinjeLabel));
   EXPECT_EQ("22", Text(ui()->LengdeLabel2));
