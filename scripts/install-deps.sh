@@ -9,6 +9,8 @@ packages=(
   # libraries
   qt6-base-dev libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core
+  # Qt's dialogs in Norwegian: lrelease builds the Bokmål texts, Qt's Nynorsk file backs them
+  qt6-l10n-tools qt6-translations-l10n
   # tests: the real FTP server
   python3 python3-pyftpdlib
   # benchmarks: word lists from real dictionaries, the peer tools, peak-memory measurement

@@ -4,10 +4,13 @@
 #include <exception>
 
 #include "frame/startup.h"
+#include "frame/xmldata.h"
 #include "platform/env.h"
 #include "platform/message_sink.h"
+#include "ui/cross_thread.h"
 #include "ui/desktop_env.h"
 #include "ui/forms.h"
+#include "ui/translations.h"
 #include "ui/vrelt.h"
 
 namespace duduved {
@@ -15,6 +18,8 @@ namespace {
 
 int Main(int argc, char** argv, DesktopEnv& env) {
   SetApplicationTitle(ApplicationTitleFor(env.ExecutablePath()));
+  // The trace routine logs "XML: " lines in debug mode; the program installs it as it starts.
+  InstallTraceHook(&XmlTrace);
   bool started = true;
   try {
     FrameStartup(argc, argv);
@@ -26,6 +31,7 @@ int Main(int argc, char** argv, DesktopEnv& env) {
   // Qt sees the program name only: the program's switches are its own five and nothing else.
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
+  const NorwegianTranslations translations;
   env.QtReady();
   if (!started) return 1;
 
@@ -44,7 +50,9 @@ int Main(int argc, char** argv, DesktopEnv& env) {
 
 int main(int argc, char** argv) {
   duduved::DesktopEnv env;
-  duduved::InstallEnv(&env);
+  // The engines may run on a worker thread; their boxes still show on the window's thread.
+  duduved::UiThreadEnv ui_thread_env(&env);
+  duduved::InstallEnv(&ui_thread_env);
   const int status = duduved::Main(argc, argv, env);
   duduved::InstallEnv(nullptr);
   return status;

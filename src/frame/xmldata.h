@@ -1,5 +1,5 @@
 // The trace hook: Trace passes a number and a text to the installed routine. XmlTrace is the
-// routine meant for it; nothing installs it, start-up included, and nothing calls Trace.
+// routine meant for it; the desktop program installs it as it starts. Nothing calls Trace.
 #pragma once
 
 #include <string>

@@ -37,7 +37,8 @@ void DesktopEnv::Box(bool error_box, const std::string& title, const std::string
 }
 
 void ShowQtBox(bool error_box, const std::string& title, const std::string& text) {
-  QMessageBox box(error_box ? QMessageBox::Critical : QMessageBox::Warning, FromProgramText(title),
+  // The "FEIL" boxes have no icon; the error box has the error icon.
+  QMessageBox box(error_box ? QMessageBox::Critical : QMessageBox::NoIcon, FromProgramText(title),
                   FromProgramText(text), QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }

@@ -34,8 +34,9 @@ class DesktopEnv : public EnvWrapper {
   std::vector<PendingBox> pending_;
 };
 
-// Shows one box now: the error box (`error_box`) or a message box, with text as given. Needs the
-// QApplication; the box belongs to the active window.
+// Shows one box now: the error box (`error_box`, with the error icon) or a message box (no
+// icon), with one OK button and the text as given. Needs the QApplication, on its thread; the box
+// belongs to the active window.
 void ShowQtBox(bool error_box, const std::string& title, const std::string& text);
 
 // Shows ServerOppsettForm modally for one settings set; nothing when that window is gone.

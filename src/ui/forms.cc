@@ -22,6 +22,7 @@ ApplicationForms::ApplicationForms()
 }
 
 // The server settings dialog is reached through ServerOppsettForm, which is null once it is gone.
-ApplicationForms::~ApplicationForms() = default;
+// A run of the main window may use the transfer window: it ends before either window goes.
+ApplicationForms::~ApplicationForms() { vreltform_->WaitForRun(); }
 
 }  // namespace duduved

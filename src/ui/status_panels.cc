@@ -25,6 +25,11 @@ void StatusPanels::SetPanelWidths(const std::vector<int>& widths) {
   PlacePanels();
 }
 
+void StatusPanels::SetPanelText(int index, const QString& text) {
+  Panel(index)->setText(text);
+  emit PanelTextSet(index, text);
+}
+
 void StatusPanels::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   PlacePanels();

@@ -18,8 +18,12 @@ class StatusPanels : public QWidget {
   void SetPanelWidths(const std::vector<int>& widths);
   int PanelCount() const { return static_cast<int>(panels_.size()); }
   QLabel* Panel(int index) const { return panels_.at(static_cast<size_t>(index)); }
-  void SetPanelText(int index, const QString& text) { Panel(index)->setText(text); }
+  void SetPanelText(int index, const QString& text);
   QString PanelText(int index) const { return Panel(index)->text(); }
+
+ signals:
+  // Each text given to a panel, also when it is the text the panel had.
+  void PanelTextSet(int index, const QString& text);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

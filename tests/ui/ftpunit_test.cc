@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "frame/fileutil.h"
-#include "net/ftp.h"
 #include "frame/textfil.h"
+#include "net/ftp.h"
 #include "support/ftp_server_fixture.h"
 #include "tests/ui/ui_test_env.h"
 #include "transfer/ftp_settings.h"
@@ -34,6 +34,28 @@ class FtpFormTest : public uitest::UiTest {
 
   TFTPform form_;
 };
+
+TEST(TransferOutcomeTest, WhatTheMainWindowSays) {
+  const struct {
+    bool send;
+    bool succeeded;
+    int32_t error_number;
+    const char* cause;
+    const char* text;
+  } cases[] = {
+      {true, true, 0, "", "Sendt: ord.txt"},
+      {false, true, 0, "", "Hentet: ord.txt"},
+      {true, false, 502, "Socket Error # 10061\r\nConnection refused.",
+       "Sending av ord.txt mislyktes (feil nr. 502): Socket Error # 10061 Connection refused."},
+      {false, false, 0, "550 No such file.\r\n", "Henting av ord.txt mislyktes: 550 No such file."},
+      {false, false, 500, "", "Henting av ord.txt mislyktes (feil nr. 500)"},
+      {true, false, 0, "", "Sending av ord.txt mislyktes: se loggfilen"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text,
+              TransferOutcomeText(c.send, "/ord/ord.txt", c.succeeded, c.error_number, c.cause));
+  }
+}
 
 TEST_F(FtpFormTest, LayoutAtStart) {
   EXPECT_EQ("FTPform", form_.windowTitle());

@@ -51,6 +51,7 @@ TEST_F(RenderTest, MainWindowAtStartAndAfterAStartRun) {
   form.Form()->OrdlisteFilEdit->setText("nb.dic");
   form.SpeedButton2Click();
   form.SpeedButton1Click();
+  form.WaitForRun();
   const QImage after = Render(&form, "main-window.png");
   EXPECT_NE(at_start, after);
 }

@@ -15,6 +15,7 @@
 #include "frame/settings.h"
 #include "support/test_env.h"
 #include "tests/frame/frame_test_env.h"
+#include "ui/cross_thread.h"
 #include "ui/desktop_env.h"
 
 namespace duduved::uitest {
@@ -25,7 +26,8 @@ using frametest::WriteFile;
 
 // A fresh process as far as the engines go: temporary home, open settings store (no file yet),
 // counters 0, built-in FTP settings, boxes recorded, and the server settings dialog of the
-// desktop program.
+// desktop program. As in the program, boxes and dialogs asked for on a worker thread are shown
+// (here: recorded) on the UI thread.
 class UiTest : public ::testing::Test {
  protected:
   UiTest() {
@@ -35,6 +37,8 @@ class UiTest : public ::testing::Test {
 
   FakeHome home_;
   testing::TestEnv env_;
+  UiThreadEnv ui_thread_env_{&env_};
+  testing::ScopedEnv ui_thread_env_installed_{&ui_thread_env_};
 };
 
 // While alive, hands the first modal dialog that opens to `action`, once. The action runs

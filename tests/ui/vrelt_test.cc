@@ -8,8 +8,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 #include "frame/folders.h"
@@ -25,17 +32,79 @@ namespace {
 
 using uitest::Child;
 
-TEST(VreltformLayoutTest, Window) {
+// Holds every file write until the test lets them go, so that a run is surely still going while
+// the window is looked at. After 30 s it lets them go by itself: a window that waited for the run
+// would otherwise hang the test instead of failing it.
+class WriteGate : public EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+  int64_t Write(int fd, const char* data, size_t size, int64_t offset) override {
+    {
+      std::unique_lock lock(mutex_);
+      opened_.wait_for(lock, std::chrono::seconds(30), [this] { return open_; });
+    }
+    return EnvWrapper::Write(fd, data, size, offset);
+  }
+  void Open() {
+    {
+      const std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+TEST(VreltformLayoutTest, WindowWithTheMenuBarAboveTheClientArea) {
   TVreltform form;
+  form.show();
+  QApplication::processEvents();
   EXPECT_EQ("Vreltform", form.windowTitle());
-  EXPECT_EQ(QSize(527, 437), form.size());
-  EXPECT_EQ(QSize(527, 437), form.minimumSize());
-  EXPECT_EQ(QSize(527, 437), form.maximumSize());
-  EXPECT_EQ(QPoint(350, 202), form.pos());
+  const int menu_height = form.MainMenu()->height();
+  EXPECT_GT(menu_height, 0);
+  EXPECT_EQ(QRect(0, 0, 527, menu_height), form.MainMenu()->geometry());
+  EXPECT_EQ(QRect(0, menu_height, 527, 437), Child<QWidget>(&form, "ClientArea")->geometry());
+  EXPECT_EQ(QSize(527, 437 + menu_height), form.size());
+  EXPECT_EQ(form.size(), form.minimumSize());
+  EXPECT_EQ(form.size(), form.maximumSize());
   const Qt::WindowFlags flags = form.windowFlags();
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  form.hide();
+}
+
+TEST(VreltformLayoutTest, DesignedPosition) {
+  TVreltform form;
+  EXPECT_EQ(QPoint(350, 202), form.pos());
+}
+
+TEST(VreltformLayoutTest, TransferMenuAndTooltips) {
+  TVreltform form;
+  ASSERT_EQ(1, form.MainMenu()->actions().size());
+  EXPECT_EQ(form.TransferMenu()->menuAction(), form.MainMenu()->actions()[0]);
+  EXPECT_EQ(QString::fromUtf8("&Overføring"), form.TransferMenu()->title());
+  QStringList items;
+  for (const QAction* action : form.TransferMenu()->actions()) items << action->text();
+  EXPECT_EQ(QStringList({"&Send fil ...", "&Hent fil ...", "Server&oppsett ..."}), items);
+  EXPECT_EQ(form.SendFilItem(), form.TransferMenu()->actions()[0]);
+  EXPECT_EQ(form.HentFilItem(), form.TransferMenu()->actions()[1]);
+  EXPECT_EQ(form.ServeroppsettItem(), form.TransferMenu()->actions()[2]);
+
+  const struct {
+    const char* button;
+    const char* tip;
+  } tips[] = {{"SpeedButton2", "Åpne ordliste"},
+              {"OppdaterKnapp", "Oppdater filinformasjonen"},
+              {"SpeedButton1", "Konverter ordlisten til korrigert fil og recordfil"},
+              {"SpeedButton3", "Skriv ordlisten sortert til korrigert fil"}};
+  for (const auto& t : tips) {
+    EXPECT_EQ(QString::fromUtf8(t.tip), Child<QToolButton>(&form, t.button)->toolTip()) << t.button;
+  }
 }
 
 TEST(VreltformLayoutTest, ControlsAtStart) {
@@ -143,8 +212,24 @@ class VreltformTest : public uitest::UiTest {
   }
 
   Ui::TVreltform* ui() { return form_.Form(); }
+  // A click, and the run it started (if any) to its end.
+  void Click(QToolButton* button) {
+    button->click();
+    form_.WaitForRun();
+  }
   std::string Text(const QLabel* label) { return label->text().toStdString(); }
   std::string Panel(int i) { return form_.StatusBar()->PanelText(i).toStdString(); }
+  // The texts given to the first panel while `action` runs.
+  QStringList PanelTextsDuring(const std::function<void()>& action) {
+    QStringList texts;
+    const QMetaObject::Connection connection = QObject::connect(
+        form_.StatusBar(), &StatusPanels::PanelTextSet, [&](int panel, const QString& text) {
+          if (panel == 0) texts << text;
+        });
+    action();
+    QObject::disconnect(connection);
+    return texts;
+  }
   void SetNames(const std::string& list, const std::string& corrected, const std::string& records) {
     ui()->OrdlisteFilEdit->setText(QString::fromStdString(list));
     ui()->KorrigertFilNavn->setText(QString::fromStdString(corrected));
@@ -201,7 +286,7 @@ TEST_F(VreltformTest, OpenEndsInTheErrorBoxWhenTheSettingsCannotBeSaved) {
 
 TEST_F(VreltformTest, StartWithoutAWordListNameDoesNothing) {
   SetNames("", home_ / "out.txt", home_ / "out.rdb");
-  ui()->SpeedButton1->click();
+  Click(ui()->SpeedButton1);
   EXPECT_FALSE(std::filesystem::exists(home_ / "out.txt"));
   EXPECT_EQ("fillabel1", Text(ui()->fillabel1));
   EXPECT_TRUE(env_.message_boxes.empty());
@@ -212,7 +297,7 @@ TEST_F(VreltformTest, StartConvertsAndShowsTheCounters) {
   uitest::WriteFile(home_ / "ord.dic",
                     "bil/AB\r\nBil\r\n\r\n2tall\r\nhus\r\n" + long_word + "/X\r\n");
   SetNames(home_ / "ord.dic", home_ / "ord.txt", home_ / "ord.rdb");
-  ui()->SpeedButton1->click();
+  Click(ui()->SpeedButton1);
   EXPECT_TRUE(env_.error_boxes.empty());
   EXPECT_EQ(nullptr, QApplication::overrideCursor());
   EXPECT_EQ("5", Text(ui()->LinjeLabel));    // non-empty lines
@@ -230,37 +315,45 @@ TEST_F(VreltformTest, StartConvertsAndShowsTheCounters) {
 TEST_F(VreltformTest, StartWithAMissingWordListShowsTheBoxAndStillRefreshes) {
   SetNames(home_ / "missing.dic", home_ / "m.txt", home_ / "m.rdb");
   ui()->LinjeLabel3->setText("7");
-  // The box comes while the run is on, under the hourglass.
+  // The box comes while the run is on, under the hourglass, on the window's thread.
   class CursorAtBox : public EnvWrapper {
    public:
-    CursorAtBox() : EnvWrapper(&CurrentEnv()) {}
+    using EnvWrapper::EnvWrapper;
     void MessageBox(const std::string& title, const std::string& text) override {
       if (const QCursor* cursor = QApplication::overrideCursor()) shape = cursor->shape();
+      on_ui_thread = QThread::currentThread() == qApp->thread();
       EnvWrapper::MessageBox(title, text);
     }
     std::optional<Qt::CursorShape> shape;
-  } cursor_at_box;
+    bool on_ui_thread = false;
+  } cursor_at_box(&env_);
   {
-    const testing::ScopedEnv installed(&cursor_at_box);
-    ui()->SpeedButton1->click();
+    UiThreadEnv ui_thread(&cursor_at_box);
+    const testing::ScopedEnv installed(&ui_thread);
+    Click(ui()->SpeedButton1);
   }
   ASSERT_EQ(1u, env_.message_boxes.size());
   EXPECT_EQ("FEIL", env_.message_boxes[0].title);
   EXPECT_TRUE(env_.error_boxes.empty());
   EXPECT_EQ(Qt::WaitCursor, cursor_at_box.shape);
+  EXPECT_TRUE(cursor_at_box.on_ui_thread);
   EXPECT_EQ("7", Text(ui()->LinjeLabel3));  // the run did not begin, no record file
   EXPECT_EQ("missing.dic", Text(ui()->fillabel1));
+  EXPECT_EQ("Avbrutt.", Panel(0));
   EXPECT_EQ(nullptr, QApplication::overrideCursor());
+  EXPECT_TRUE(ui()->SpeedButton1->isEnabled());
 }
 
 TEST_F(VreltformTest, FileErrorDuringStartShowsTheErrorBoxAndRestoresTheCursor) {
   uitest::WriteFile(home_ / "ord.dic", "bil\r\n");
   SetNames(home_ / "ord.dic", home_ / "ord.txt", home_ / "no-such-folder/ord.rdb");
-  ui()->SpeedButton1->click();
+  Click(ui()->SpeedButton1);
   ASSERT_EQ(1u, env_.error_boxes.size());
   EXPECT_EQ("Duduved", env_.error_boxes[0].title);
   EXPECT_EQ(nullptr, QApplication::overrideCursor());
   EXPECT_EQ("fillabel1", Text(ui()->fillabel1));  // no refresh after the error
+  EXPECT_EQ("Avbrutt.", Panel(0));
+  EXPECT_TRUE(ui()->SpeedButton1->isEnabled());
 }
 
 // Picking a list named .txt makes the corrected file's name the list's own: START and Sorter
@@ -274,17 +367,18 @@ TEST_F(VreltformTest, StartAndSorterRefuseToWriteOverTheWordList) {
   const struct {
     QToolButton* button;
     std::string pair;
-  } cases[] = {{ui()->SpeedButton1, "Ordlisten og korrigert fil"},
-               {ui()->SpeedButton3, "Ordlisten og den sorterte filen"}};
+    QStringList panel_texts;  // the first panel, from the click on
+  } cases[] = {{ui()->SpeedButton1, "Ordlisten og korrigert fil", {"Konverterer ...", "Avbrutt."}},
+               {ui()->SpeedButton3, "Ordlisten og den sorterte filen", {"Avbrutt."}}};
   for (const auto& c : cases) {
     env_.error_boxes.clear();
-    c.button->click();
+    const QStringList texts = PanelTextsDuring([&] { Click(c.button); });
     EXPECT_EQ((std::vector<std::string>{"Duduved: " + c.pair + " er samme fil: " + list + " og " +
                                         list + "."}),
               env_.ErrorLines());
     EXPECT_EQ("Hus\r\nbil\r\n", uitest::ReadFile(list));
     EXPECT_FALSE(std::filesystem::exists(home_ / "liste.rdb"));
-    EXPECT_EQ("", Panel(0));  // refused before the first phase
+    EXPECT_EQ(c.panel_texts, texts);  // refused before the first phase
     EXPECT_EQ(nullptr, QApplication::overrideCursor());
   }
   EXPECT_TRUE(env_.message_boxes.empty());
@@ -303,22 +397,41 @@ TEST_F(VreltformTest, SorterShowsItsPhasesAndRefreshesOnlyTheSizes) {
   ConversionStats.NonEmptyLines = 11;
   ConversionStats.LongestWord = 22;
 
-  // Every phase but "Ferdig." is painted at once, while no event loop runs.
+  // Every phase but "Ferdig." is painted at once, the moment it is reached.
   form_.show();
   QApplication::processEvents();
-  struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) ++paints;
+  struct PaintRecorder : QObject {
+    QStringList painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted << static_cast<QLabel*>(watched)->text();
       return false;
     }
-  } counter;
-  form_.StatusBar()->installEventFilter(&counter);
-  form_.SpeedButton3Click();
-  form_.StatusBar()->removeEventFilter(&counter);
+  } recorder;
+  form_.StatusBar()->Panel(0)->installEventFilter(&recorder);
+  const QStringList texts = PanelTextsDuring([&] {
+    form_.SpeedButton3Click();
+    form_.WaitForRun();
+  });
+  form_.StatusBar()->Panel(0)->removeEventFilter(&recorder);
   form_.hide();
 
-  EXPECT_EQ(3, counter.paints);
+  const QStringList phases = {"Leser inn fil ...", "Sorterer ...", "Skriver til fil ..."};
+  QStringList painted_phases;
+  for (const QString& text : recorder.painted) {
+    if (phases.contains(text)) painted_phases << text;
+  }
+  EXPECT_EQ(phases, painted_phases);
+  // A share of the list follows its own phase; the last text is the end.
+  EXPECT_EQ("Leser inn fil ...", texts.value(0));
+  EXPECT_EQ("Ferdig.", texts.value(texts.size() - 1));
+  QString phase;
+  for (const QString& text : texts) {
+    if (phases.contains(text)) {
+      phase = text;
+    } else if (text != "Ferdig.") {
+      EXPECT_TRUE(text.startsWith(phase + " ") && text.endsWith(" %")) << text.toStdString();
+    }
+  }
   EXPECT_EQ("Ferdig.", Panel(0));
   EXPECT_EQ("11", Text(ui()->LinjeLabel));
   EXPECT_EQ("22", Text(ui()->LengdeLabel2));
@@ -331,7 +444,7 @@ TEST_F(VreltformTest, SorterWithAnEmptyNameDoesNothing) {
   for (const auto& [list, corrected] :
        {std::pair<std::string, std::string>{"", home_ / "ord.txt"}, {home_ / "ord.dic", ""}}) {
     SetNames(list, corrected, "");
-    ui()->SpeedButton3->click();
+    Click(ui()->SpeedButton3);
     EXPECT_EQ("", Panel(0));
     EXPECT_EQ("fillabel1", Text(ui()->fillabel1));
     EXPECT_TRUE(env_.error_boxes.empty());
@@ -381,6 +494,110 @@ TEST_F(VreltformTest, RefreshCountsWholeRecordsAndLeavesTheCountWithoutAFile) {
   EXPECT_EQ("2", Text(ui()->LinjeLabel3));
   EXPECT_EQ("ord.rdb", Text(ui()->fillabel3));
   EXPECT_EQ("", Text(ui()->fillabel1));
+}
+
+// A word list of `count` distinct words of 10 bytes with flags, and its corrected file.
+struct BigList {
+  explicit BigList(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string word = "ord" + std::to_string(1000000 + i);
+      list += word + "/AB\r\n";
+      corrected += word + "\r\n";
+    }
+  }
+  std::string list;
+  std::string corrected;
+};
+
+TEST_F(VreltformTest, StartRunsOnAWorkerWhileTheWindowStaysLive) {
+  // Enough lines for the engine to tell its progress three times on the way.
+  constexpr int kWords = 200000;
+  const BigList big(kWords);
+  uitest::WriteFile(home_ / "ord.dic", big.list);
+  SetNames(home_ / "ord.dic", home_ / "ord.txt", home_ / "ord.rdb");
+  WriteGate gate(&ui_thread_env_);
+  const testing::ScopedEnv gated(&gate);
+  form_.show();
+
+  // What a timer sees while the run is held at its writes.
+  struct {
+    int ticks = 0;
+    bool controls_enabled = true;
+    bool names_read_only = false;
+    std::optional<Qt::CursorShape> cursor;
+  } seen;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (!form_.RunInProgress()) return;
+    if (++seen.ticks == 1) {
+      seen.controls_enabled = ui()->SpeedButton1->isEnabled() || ui()->SpeedButton2->isEnabled() ||
+                              ui()->OppdaterKnapp->isEnabled() || ui()->SpeedButton3->isEnabled() ||
+                              form_.TransferMenu()->isEnabled();
+      seen.names_read_only = ui()->OrdlisteFilEdit->isReadOnly() &&
+                             ui()->KorrigertFilNavn->isReadOnly() &&
+                             ui()->RecordFilNavn->isReadOnly();
+      if (const QCursor* cursor = QApplication::overrideCursor()) seen.cursor = cursor->shape();
+    }
+    gate.Open();
+  });
+  timer.start(1);
+  const QStringList texts = PanelTextsDuring([&] { Click(ui()->SpeedButton1); });
+  timer.stop();
+  form_.hide();
+
+  EXPECT_GE(seen.ticks, 1);
+  EXPECT_FALSE(seen.controls_enabled);
+  EXPECT_TRUE(seen.names_read_only);
+  EXPECT_EQ(Qt::WaitCursor, seen.cursor);
+  // The phase, then the share of the list read as it grows, then the end.
+  ASSERT_GE(texts.size(), 3);
+  EXPECT_EQ("Konverterer ...", texts.first());
+  EXPECT_EQ("Konverterer ... 100 %", texts[texts.size() - 2]);
+  EXPECT_EQ("Ferdig.", texts.last());
+  int last_share = -1;
+  for (qsizetype i = 1; i + 1 < texts.size(); ++i) {
+    const QString share = texts[i].section(' ', 2, 2);
+    ASSERT_EQ("Konverterer ... " + share + " %", texts[i]);
+    EXPECT_GE(share.toInt(), last_share);
+    last_share = share.toInt();
+  }
+  EXPECT_LT(texts[1].section(' ', 2, 2).toInt(), 100);  // a share on the way
+
+  // The same results and refresh as a run that blocks the window.
+  const std::string words = std::to_string(kWords);
+  EXPECT_EQ(words, Text(ui()->LinjeLabel));
+  EXPECT_EQ(words, Text(ui()->LinjeLabel2));
+  EXPECT_EQ(words, Text(ui()->LinjeLabel3));
+  EXPECT_EQ("13", Text(ui()->LengdeLabel));
+  EXPECT_EQ("10", Text(ui()->LengdeLabel2));
+  EXPECT_EQ("ord1000000", Panel(2));
+  EXPECT_EQ(std::to_string(big.list.size() / 1024) + " KB", Text(ui()->SizeLabel));
+  EXPECT_EQ(std::to_string(big.corrected.size() / 1024) + " KB", Text(ui()->SizeLabel2));
+  EXPECT_EQ(std::to_string(kWords * 44 / 1024) + " KB", Text(ui()->SizeLabel3));
+  EXPECT_EQ(big.corrected, uitest::ReadFile(home_ / "ord.txt"));
+  EXPECT_EQ(nullptr, QApplication::overrideCursor());
+  EXPECT_TRUE(ui()->SpeedButton1->isEnabled());
+  EXPECT_TRUE(form_.TransferMenu()->isEnabled());
+  EXPECT_FALSE(ui()->OrdlisteFilEdit->isReadOnly());
+  EXPECT_TRUE(env_.message_boxes.empty());
+  EXPECT_TRUE(env_.error_boxes.empty());
+}
+
+TEST_F(VreltformTest, ClosingDuringARunClosesWhenTheRunHasEnded) {
+  const BigList big(1000);
+  uitest::WriteFile(home_ / "ord.dic", big.list);
+  SetNames(home_ / "ord.dic", home_ / "ord.txt", home_ / "ord.rdb");
+  form_.show();
+  ui()->SpeedButton1->click();
+  ASSERT_TRUE(form_.RunInProgress());
+  EXPECT_FALSE(form_.close());
+  EXPECT_TRUE(form_.isVisible());
+  form_.WaitForRun();
+  EXPECT_FALSE(form_.isVisible());
+  EXPECT_EQ(big.corrected, uitest::ReadFile(home_ / "ord.txt"));
+  EXPECT_EQ("1000", Text(ui()->LinjeLabel3));
+  EXPECT_EQ("Ferdig.", Panel(0));
+  EXPECT_EQ(nullptr, QApplication::overrideCursor());
 }
 
 }  // namespace
