@@ -175,6 +175,16 @@ void RecordWriteFault(int fd, int err) {
   g_write_fault = WriteFault{std::move(name), err};
 }
 
+int64_t WriteFaultNotingEnv::Write(int fd, const char* data, size_t size, int64_t offset) {
+  const int64_t written = EnvWrapper::Write(fd, data, size, offset);
+  if (written < 0 && errno != EINTR) {
+    const int err = errno;
+    RecordWriteFault(fd, err);
+    errno = err;
+  }
+  return written;
+}
+
 std::optional<WriteFault> LastWriteFault() {
   std::lock_guard<std::mutex> lock(g_fault_mutex);
   return g_write_fault;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
+
 namespace duduved {
 
 // The system's words for an errno ("No such file or directory", "Is a directory" ...).
@@ -41,10 +43,17 @@ struct WriteFault {
   std::string path;
   int err = 0;
 };
-// Called by the environment's write on a failure other than an interrupt; any thread.
+// Called on a failed write other than an interrupted one; any thread.
 void RecordWriteFault(int fd, int err);
 std::optional<WriteFault> LastWriteFault();
 void ClearWriteFault();
+
+// An environment that passes every call on to `target` and records each failed write.
+class WriteFaultNotingEnv : public EnvWrapper {
+ public:
+  explicit WriteFaultNotingEnv(Env* target) : EnvWrapper(target) {}
+  int64_t Write(int fd, const char* data, size_t size, int64_t offset) override;
+};
 
 // The files of a word-list run and what the run does to them.
 struct RunFiles {

@@ -1,5 +1,4 @@
 // duduved-cli: the terminal front end over the word list engines and the file transfer.
-#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -56,25 +55,15 @@ int ShowHelp(const std::vector<std::string>& rest) {
 // and the error message; while a command runs they wait for its own line), failed writes are
 // noted, and no server settings dialog opens: the run tells instead that the
 // default FTP server settings are used.
-class TerminalEnv : public EnvWrapper {
+class TerminalEnv : public WriteFaultNotingEnv {
  public:
-  TerminalEnv() : EnvWrapper(Env::Default()) {}
+  TerminalEnv() : WriteFaultNotingEnv(Env::Default()) {}
 
   void MessageBox(const std::string&, const std::string& text) override {
     ShowOrHoldBox("FEIL: " + text);
   }
   void ErrorBox(const std::string& title, const std::string& text) override {
     ShowOrHoldBox(title + ": " + text);
-  }
-  // A failed write is noted with its file, so that the failure can name it.
-  int64_t Write(int fd, const char* data, size_t size, int64_t offset) override {
-    const int64_t written = EnvWrapper::Write(fd, data, size, offset);
-    if (written < 0 && errno != EINTR) {
-      const int err = errno;
-      RecordWriteFault(fd, err);
-      errno = err;
-    }
-    return written;
   }
   void ServerSettingsDialog(const std::string& caption, const std::string& settings_name) override {
     TellAboutFtpDefaults(caption, settings_name);

@@ -86,9 +86,10 @@ int SampleWordList(const std::string& name, InputSample* sample) {
     if (rest <= kSpreadBlocks * kBlockBytes) {
       blocks.front().second = size;
     } else {
-      const int64_t step = (rest - kBlockBytes) / (kSpreadBlocks - 1);
+      // The last block ends at the file's end.
       for (int64_t k = 0; k < kSpreadBlocks; ++k) {
-        blocks.emplace_back(kHeadBytes + k * step, kBlockBytes);
+        blocks.emplace_back(kHeadBytes + (rest - kBlockBytes) * k / (kSpreadBlocks - 1),
+                            kBlockBytes);
       }
     }
   }

@@ -103,8 +103,12 @@ TEST(OutputSafetyTest, AMissingOutputFolderFailsBeforeTheWork) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"convert", "e.lst", "keep.txt", "nodir/keep.rdb"}, "Duduved: File not found.\n"},
-      {{"sort", "e.lst", "nodir/e.txt"}, "Leser inn fil ...\nDuduved: File not found.\n"},
+      {{"convert", "e.lst", "keep.txt", "nodir/keep.rdb"},
+       "duduved-cli: convert: nodir/keep.rdb: No such file or directory\n"
+       "Duduved: File not found.\n"},
+      {{"sort", "e.lst", "nodir/e.txt"},
+       "Leser inn fil ...\nduduved-cli: sort: nodir/e.txt: No such file or directory\n"
+       "Duduved: File not found.\n"},
   };
   const auto before = FilesIn(dir.Path());
   for (const auto& c : cases) {
