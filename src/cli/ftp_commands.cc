@@ -357,8 +357,8 @@ int RunFtpSettings(const FtpOptions& options) {
     return kExitOk;
   }
   if (IsReadOnlyFile(SettingsFileName)) {
-    std::fprintf(stderr, "duduved-cli: the settings file %s is read-only; nothing was stored.\n",
-                 SettingsFileName.c_str());
+    ReportFailure("ftp-settings", SettingsFileName,
+                  "the settings file is read-only; nothing was stored");
     return kExitFailed;
   }
   StoredServerSettings given;

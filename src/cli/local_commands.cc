@@ -71,7 +71,9 @@ int ReportRunError(const std::string& operation, const EInOutError& error, const
     names.insert(names.end(), files.outputs.begin(), files.outputs.end());
     std::string first, second;
     if (FindSameFiles(names, &first, &second)) {
-      ReportFailure(operation, second, "is the same file as " + Shown(first));
+      ReportFailure(operation, second,
+                    first == files.input ? "an output may not be the word list itself"
+                                         : "the two outputs may not be one file");
     } else {
       ReportFailure(operation, Shown(files.input), "two names of one file");
     }

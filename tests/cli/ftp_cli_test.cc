@@ -1,5 +1,6 @@
 // duduved-cli send, fetch and ftp-settings as whole processes against a real FTP server.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -230,6 +231,18 @@ TEST_F(FtpCliTest, BadUsage) {
     EXPECT_EQ(2, r.status) << c.args[0];
     EXPECT_TRUE(Contains(r.err, c.err_part)) << r.err;
   }
+}
+
+// A settings file with the read-only attribute takes no FTP settings, and the refusal says so.
+TEST_F(FtpCliTest, ARefusedStoreNamesTheSettingsFile) {
+  WriteFile(home_ / "SKELVARO.INI", "[STANDARD]\r\n");
+  ASSERT_EQ(0, ::chmod((home_ / "SKELVARO.INI").c_str(), 0444));
+  const RunResult r = RunCli(home_, {"ftp-settings", "--host", "ftp.example.no"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("duduved-cli: ftp-settings: " + home_ / "SKELVARO.INI" +
+                ": the settings file is read-only; nothing was stored\n",
+            r.err);
+  EXPECT_EQ("[STANDARD]\r\n", ReadFile(home_ / "SKELVARO.INI"));
 }
 
 // An empty host would bring back the built-in server and write its settings over the stored ones.
