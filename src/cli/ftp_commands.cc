@@ -282,7 +282,9 @@ TransferFailure ExplainFailure(const TransferJob& job, const TransferSession& se
             "the fetched file could not take its place" +
                 (FileExists(temporary) ? "; it was kept as " + temporary : std::string())};
   }
-  if (const int code = SocketErrorOfCause(cause)) return {server, SocketReason(code, cause)};
+  if (const int code = SocketErrorOfCause(cause)) {
+    return {server, SocketReason(code, cause) + " (socket error " + std::to_string(code) + ")"};
+  }
   const bool connecting =
       LastFtpError == kFtpErrorSendConnect || LastFtpError == kFtpErrorFetchConnect;
   // The server's reply "530" refuses a login.

@@ -137,10 +137,10 @@ TEST_F(FtpCliTest, FailuresSayWhy) {
   } cases[] = {
       {"send", "127.0.0.1", std::to_string(closed_port), FtpTestServer::kPassword, "ord.txt",
        "duduved-cli: send: 127.0.0.1:" + std::to_string(closed_port) +
-           ": Connection refused\nduduved-cli: send failed, error number 502"},
+           ": Connection refused (socket error 10061)\nduduved-cli: send failed, error number 502"},
       {"fetch", "nosuch.invalid", Port(), FtpTestServer::kPassword, "ord.txt",
        "duduved-cli: fetch: nosuch.invalid:" + Port() +
-           ": Host not found\nduduved-cli: fetch failed, error number 501"},
+           ": Host not found (socket error 11001)\nduduved-cli: fetch failed, error number 501"},
       {"send", "127.0.0.1", Port(), "feil", "ord.txt",
        "duduved-cli: send: " + server + ": Login refused for user tester (530 "},
       {"fetch", "127.0.0.1", Port(), "feil", "ord.txt",
