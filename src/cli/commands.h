@@ -26,7 +26,7 @@ using PrepareFn = std::string (*)(const ParsedArguments& parsed, const CommandCo
 
 struct Command {
   std::string_view name;
-  std::span<const OptionSpec> options;
+  std::span<const KnownOption> options;
   PrepareFn prepare;
   bool install = false;  // start-up runs as with the switch -install
 };

@@ -108,16 +108,16 @@ bool HoldsLineBreakOrNul(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-constexpr OptionSpec kTransferSpecs[] = {{"--host", true},
-                                         {"--port", true},
-                                         {"--folder", true},
-                                         {"--user", true},
-                                         {"--password-stdin", false},
-                                         {"--passive", false}};
-constexpr OptionSpec kSettingsSpecs[] = {{"--name", true},     {"--host", true},
-                                         {"--port", true},     {"--folder", true},
-                                         {"--user", true},     {"--password-stdin", false},
-                                         {"--passive", false}, {"--active", false}};
+constexpr KnownOption kTransferOptions[] = {{"--host", true},
+                                            {"--port", true},
+                                            {"--folder", true},
+                                            {"--user", true},
+                                            {"--password-stdin", false},
+                                            {"--passive", false}};
+constexpr KnownOption kSettingsOptions[] = {{"--name", true},     {"--host", true},
+                                            {"--port", true},     {"--folder", true},
+                                            {"--user", true},     {"--password-stdin", false},
+                                            {"--passive", false}, {"--active", false}};
 
 // The options of the three commands (the parser knows which each takes). Returns an error
 // message, empty when all is well.
@@ -378,8 +378,8 @@ int RunFtpSettings(const FtpOptions& options) {
 
 }  // namespace
 
-std::span<const OptionSpec> TransferOptions() { return kTransferSpecs; }
-std::span<const OptionSpec> FtpSettingsOptions() { return kSettingsSpecs; }
+std::span<const KnownOption> TransferOptions() { return kTransferOptions; }
+std::span<const KnownOption> FtpSettingsOptions() { return kSettingsOptions; }
 
 std::string PrepareSend(const ParsedArguments& parsed, const CommandContext& context,
                         CommandRun* run) {

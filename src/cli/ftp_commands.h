@@ -9,8 +9,8 @@
 
 namespace duduved {
 
-std::span<const OptionSpec> TransferOptions();  // send and fetch
-std::span<const OptionSpec> FtpSettingsOptions();
+std::span<const KnownOption> TransferOptions();  // send and fetch
+std::span<const KnownOption> FtpSettingsOptions();
 
 // Each checks its arguments before start-up (reading the password from standard input when
 // asked to); the run returns 0 done, or 1 failed with the reason on standard error.

@@ -27,8 +27,8 @@
 namespace duduved {
 namespace {
 
-constexpr OptionSpec kConvertSpecs[] = {{"--codepage", true}, {"--json", false}};
-constexpr OptionSpec kSortSpecs[] = {{"--codepage", true}};
+constexpr KnownOption kConvertOptions[] = {{"--codepage", true}, {"--json", false}};
+constexpr KnownOption kSortOptions[] = {{"--codepage", true}};
 constexpr char kStandardInput[] = "-";
 constexpr size_t kSpoolPiece = size_t{1} << 20;
 
@@ -287,8 +287,8 @@ int RunSort(const SortJob& job) {
 
 }  // namespace
 
-std::span<const OptionSpec> ConvertOptions() { return kConvertSpecs; }
-std::span<const OptionSpec> SortOptions() { return kSortSpecs; }
+std::span<const KnownOption> ConvertOptions() { return kConvertOptions; }
+std::span<const KnownOption> SortOptions() { return kSortOptions; }
 
 std::string PrepareConvert(const ParsedArguments& parsed, const CommandContext&, CommandRun* run) {
   ConvertJob job;

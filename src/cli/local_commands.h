@@ -9,8 +9,8 @@
 
 namespace duduved {
 
-std::span<const OptionSpec> ConvertOptions();
-std::span<const OptionSpec> SortOptions();
+std::span<const KnownOption> ConvertOptions();
+std::span<const KnownOption> SortOptions();
 
 std::string PrepareConvert(const ParsedArguments& parsed, const CommandContext& context,
                            CommandRun* run);

@@ -7,7 +7,7 @@
 namespace duduved {
 namespace {
 
-constexpr OptionSpec kHelpOptions[] = {{"--help", false}, {"-h", false}};
+constexpr KnownOption kHelpOptions[] = {{"--help", false}, {"-h", false}};
 
 // Edits (insert, delete, replace, swap of neighbours) that turn `a` into `b`.
 size_t EditDistance(std::string_view a, std::string_view b) {
@@ -31,24 +31,25 @@ std::string_view WithoutDashes(std::string_view name) {
   return name;
 }
 
-const OptionSpec* FindSpec(std::string_view name, std::span<const OptionSpec> specs) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.name == name) return &spec;
+const KnownOption* FindKnownOption(std::string_view name,
+                                   std::span<const KnownOption> known_options) {
+  for (const KnownOption& option_info : known_options) {
+    if (option_info.name == name) return &option_info;
   }
-  for (const OptionSpec& spec : kHelpOptions) {
-    if (spec.name == name) return &spec;
+  for (const KnownOption& option_info : kHelpOptions) {
+    if (option_info.name == name) return &option_info;
   }
   return nullptr;
 }
 
-std::string UnknownOption(std::string_view name, std::span<const OptionSpec> specs) {
+std::string UnknownOption(std::string_view name, std::span<const KnownOption> known_options) {
   std::string message = "unknown option '" + std::string(name) + "'";
   if (FindStartupSwitch(name) != nullptr) {
     return message + ": start-up switches stand before the command (duduved-cli " +
            std::string(name) + " COMMAND ...)";
   }
   std::vector<std::string_view> known;
-  for (const OptionSpec& spec : specs) known.push_back(spec.name);
+  for (const KnownOption& option_info : known_options) known.push_back(option_info.name);
   known.push_back("--help");
   const std::string nearest = NearestName(name, known);
   return nearest.empty() ? message : message + " (did you mean " + nearest + "?)";
@@ -81,8 +82,8 @@ std::string NearestName(std::string_view given, std::span<const std::string_view
   return prefix_matches == 1 ? std::string(prefix_match) : std::string();
 }
 
-std::string ParseArguments(const std::vector<std::string>& args, std::span<const OptionSpec> specs,
-                           ParsedArguments* out) {
+std::string ParseArguments(const std::vector<std::string>& args,
+                           std::span<const KnownOption> known_options, ParsedArguments* out) {
   std::string error;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -97,27 +98,27 @@ std::string ParseArguments(const std::vector<std::string>& args, std::span<const
     }
     const size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
     const std::string_view name = std::string_view(arg).substr(0, equals);
-    const OptionSpec* spec = FindSpec(name, specs);
-    if (spec == nullptr) {
-      if (error.empty()) error = UnknownOption(name, specs);
+    const KnownOption* option_info = FindKnownOption(name, known_options);
+    if (option_info == nullptr) {
+      if (error.empty()) error = UnknownOption(name, known_options);
       continue;
     }
-    if (spec->name == "--help" || spec->name == "-h") {
+    if (option_info->name == "--help" || option_info->name == "-h") {
       if (equals != std::string::npos && error.empty()) error = "--help takes no value";
       out->help = true;
       continue;
     }
-    GivenOption given{spec->name, {}};
-    if (!spec->takes_value) {
+    GivenOption given{option_info->name, {}};
+    if (!option_info->takes_value) {
       if (equals != std::string::npos && error.empty()) {
-        error = std::string(spec->name) + " takes no value";
+        error = std::string(option_info->name) + " takes no value";
       }
     } else if (equals != std::string::npos) {
       given.value = arg.substr(equals + 1);
     } else if (i + 1 < args.size()) {
       given.value = args[++i];
     } else {
-      if (error.empty()) error = std::string(spec->name) + " needs a value";
+      if (error.empty()) error = std::string(option_info->name) + " needs a value";
       continue;
     }
     out->options.push_back(std::move(given));

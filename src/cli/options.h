@@ -10,13 +10,13 @@
 
 namespace duduved {
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;  // with its dashes: "--codepage"
   bool takes_value;
 };
 
 struct GivenOption {
-  std::string_view name;  // the spec's name
+  std::string_view name;  // the option_info's name
   std::string value;      // empty for an option without a value
 };
 
@@ -26,11 +26,11 @@ struct ParsedArguments {
   std::vector<std::string> arguments;
 };
 
-// Sorts `args` into options of `specs` and arguments. "-" alone is an argument (standard input).
-// Returns an error message, empty when all is well; a "--help" anywhere before "--" sets `help`
-// and wins over any error.
-std::string ParseArguments(const std::vector<std::string>& args, std::span<const OptionSpec> specs,
-                           ParsedArguments* out);
+// Sorts `args` into options of `known_options` and arguments. "-" alone is an argument (standard
+// input). Returns an error message, empty when all is well; a "--help" anywhere before "--" sets
+// `help` and wins over any error.
+std::string ParseArguments(const std::vector<std::string>& args,
+                           std::span<const KnownOption> known_options, ParsedArguments* out);
 
 // The known name nearest to `given` (a few letters apart, or the only one it begins), or empty.
 std::string NearestName(std::string_view given, std::span<const std::string_view> known);

@@ -34,9 +34,9 @@ bool Contains(const std::string& text, const std::string& part) {
 
 // The parse as one text: "error" or "help", then each option as name=value, then the arguments.
 std::string Parse(const std::vector<std::string>& args) {
-  static constexpr OptionSpec kSpecs[] = {{"--codepage", true}, {"--json", false}};
+  static constexpr KnownOption kKnown[] = {{"--codepage", true}, {"--json", false}};
   ParsedArguments parsed;
-  const std::string error = ParseArguments(args, kSpecs, &parsed);
+  const std::string error = ParseArguments(args, kKnown, &parsed);
   std::string text = !error.empty() ? error : parsed.help ? "help" : "ok";
   for (const GivenOption& option : parsed.options) {
     text += " " + std::string(option.name) + "=" + option.value;
@@ -291,14 +291,15 @@ TEST(HelpTest, TheHelpAndTheReadmeAgreeWithTheCommands) {
     }
     EXPECT_TRUE(Contains(readme, "duduved-cli [SWITCHES] " + std::string(command.name)))
         << command.name;
-    for (const OptionSpec& spec : command.options) {
-      EXPECT_TRUE(Contains(text, "\n  " + std::string(spec.name))) << command.name << spec.name;
-      EXPECT_TRUE(Contains(readme, "`" + std::string(spec.name))) << spec.name;
+    for (const KnownOption& option_info : command.options) {
+      EXPECT_TRUE(Contains(text, "\n  " + std::string(option_info.name)))
+          << command.name << option_info.name;
+      EXPECT_TRUE(Contains(readme, "`" + std::string(option_info.name))) << option_info.name;
     }
     for (const HelpOption& option : help->options) {
       const std::string name(option.name.substr(0, option.name.find(' ')));
       bool taken = false;
-      for (const OptionSpec& spec : command.options) taken |= spec.name == name;
+      for (const KnownOption& option_info : command.options) taken |= option_info.name == name;
       EXPECT_TRUE(taken) << command.name << " " << name;
     }
   }
