@@ -1,20 +1,26 @@
 #include "cli/ftp_commands.h"
 #include "cli/usage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <limits>
 #include <optional>
 
+#include "cli/failure.h"
 #include "cli/progress.h"
 #include "frame/fileutil.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
 #include "frame/textfil.h"
+#include "platform/errors.h"
 #include "platform/filesystem.h"
 #include "transfer/ftp_settings.h"
 #include "transfer/transfer.h"
@@ -24,6 +30,7 @@ namespace duduved {
 namespace {
 
 constexpr int kMaxPort = 65535;
+constexpr int kUsualFtpPort = 21;
 
 // The transfer window on a terminal: a progress line with the bytes moved, the rate and the
 // status panel's text, on standard error when it is a terminal.
@@ -101,45 +108,46 @@ bool HoldsLineBreakOrNul(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-// The options of the three commands; `settings_command` allows --name and --active. Returns an
-// error message, empty when all is well.
-std::string ParseFtpOptions(const std::vector<std::string>& args, bool settings_command,
-                            FtpOptions* out) {
+constexpr KnownOption kTransferOptions[] = {{"--host", true},
+                                            {"--port", true},
+                                            {"--folder", true},
+                                            {"--user", true},
+                                            {"--password-stdin", false},
+                                            {"--passive", false}};
+constexpr KnownOption kSettingsOptions[] = {{"--name", true},     {"--host", true},
+                                            {"--port", true},     {"--folder", true},
+                                            {"--user", true},     {"--password-stdin", false},
+                                            {"--passive", false}, {"--active", false}};
+
+// The options of the three commands (the parser knows which each takes). Returns an error
+// message, empty when all is well.
+std::string ParseFtpOptions(const ParsedArguments& parsed, FtpOptions* out) {
   bool read_password = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool takes_value = arg == "--host" || arg == "--port" || arg == "--folder" ||
-                             arg == "--user" || (settings_command && arg == "--name");
-    if (takes_value && i + 1 >= args.size()) return arg + " needs a value";
-    if (takes_value && HoldsLineBreakOrNul(args[i + 1])) return arg + " may not hold a line break";
-    if (arg == "--host") {
+  out->arguments = parsed.arguments;
+  for (const GivenOption& option : parsed.options) {
+    const std::string name(option.name);
+    const std::string& value = option.value;
+    if (HoldsLineBreakOrNul(value)) return name + " may not hold a line break";
+    if (name == "--host") {
       // An empty host would bring back the built-in server and overwrite the stored one.
-      if (args[i + 1].empty()) return "--host needs a host name";
-      out->values.host = args[++i];
-    } else if (arg == "--port") {
+      if (value.empty()) return "--host needs a host name";
+      out->values.host = value;
+    } else if (name == "--port") {
       int32_t port = 0;
-      if (!ParsePort(args[++i], &port)) return "--port needs a number from 0 to 65535";
+      if (!ParsePort(value, &port)) return "--port needs a number from 0 to 65535";
       out->values.port = port;
-    } else if (arg == "--folder") {
-      out->values.folder = args[++i];
-    } else if (arg == "--user") {
-      out->values.user_name = args[++i];
-    } else if (arg == "--name" && settings_command) {
-      out->name = args[++i];
-    } else if (arg == "--password-stdin") {
+    } else if (name == "--folder") {
+      out->values.folder = value;
+    } else if (name == "--user") {
+      out->values.user_name = value;
+    } else if (name == "--name") {
+      out->name = value;
+    } else if (name == "--password-stdin") {
       read_password = true;
-    } else if (arg == "--passive") {
+    } else if (name == "--passive") {
       out->values.passive = true;
-    } else if (arg == "--active" && settings_command) {
+    } else if (name == "--active") {
       out->values.passive = false;
-    } else if (arg == "--") {
-      out->arguments.insert(out->arguments.end(), args.begin() + static_cast<ptrdiff_t>(i) + 1,
-                            args.end());
-      break;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return "unknown option '" + arg + "'";
-    } else {
-      out->arguments.push_back(arg);
     }
   }
   // The password never stands on the command line, where others could read it.
@@ -164,24 +172,167 @@ void TellAboutFtpDefaults(const std::string& /*caption*/, const std::string& /*s
 
 namespace {
 
-int RunTransfer(const std::vector<std::string>& args, bool send) {
+struct TransferJob {
+  bool send = false;
   FtpOptions options;
-  if (std::string error = ParseFtpOptions(args, false, &options); !error.empty()) {
-    return UsageError(error);
-  }
-  if (options.arguments.size() != 1 || options.arguments[0].empty()) {
-    return UsageError(std::string(send ? "send" : "fetch") + " takes PATH");
-  }
-  const std::string path =
-      std::filesystem::absolute(options.arguments[0]).lexically_normal().string();
+  std::string path;                     // made absolute
+  std::optional<std::string> log_user;  // a --user before the command
+};
 
+const char* OperationName(bool send) { return send ? "send" : "fetch"; }
+
+// The server of the last transfer as the messages name it: the host, and the port when it is
+// not 21. The transfer took its values from FtpSettings.
+std::string ServerName() {
+  std::string name = FtpSettings.host;
+  if (FtpSettings.port != 0 && FtpSettings.port != kUsualFtpPort) {
+    name += ":" + std::to_string(FtpSettings.port);
+  }
+  return name;
+}
+
+// Which user logged in, and, when a --user stood before the command only, that it named the
+// user of the log and not the login.
+std::string UserText(const TransferJob& job) {
+  std::string text = "user " + FtpSettings.user_name;
+  if (job.log_user && !job.options.values.user_name) {
+    text += " (--user " + *job.log_user +
+            " before the command names the log's user; the login is given by --user after '" +
+            OperationName(job.send) + "')";
+  }
+  return text;
+}
+
+// The cause's words on one line ("Socket Error # 10061", CR LF, "Connection refused." gives
+// "Socket Error # 10061 Connection refused.").
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') continue;
+    line += c == '\n' ? ' ' : c;
+  }
+  return line;
+}
+
+// The Windows Sockets number of a socket failure's cause ("Socket Error # N ..."), or 0.
+int SocketErrorOfCause(const std::string& cause) {
+  constexpr std::string_view kPrefix = "Socket Error # ";
+  if (cause.rfind(kPrefix, 0) != 0) return 0;
+  return std::atoi(cause.c_str() + kPrefix.size());
+}
+
+std::string SocketReason(int code, const std::string& cause) {
+  switch (code) {
+    case 10061:
+      return "Connection refused";
+    case kSocketHostNotFound:
+      return "Host not found";
+    case kSocketTryAgain:
+      return "Host not found (the name server gave no answer)";
+    case kSocketNoRecovery:
+      return "Host not found (the name server failed)";
+    case kSocketTimedOut:
+      return "Timed out: the server did not answer in time";
+    case 10051:
+      return "Network is unreachable";
+    case 10065:
+      return "No route to host";
+    case 10053:
+    case 10054:
+      return "The connection was broken off by the server";
+    default: {
+      const size_t line_end = cause.find('\n');
+      const std::string text = line_end == std::string::npos ? "" : cause.substr(line_end + 1);
+      return text.empty() ? OneLine(cause) : text;
+    }
+  }
+}
+
+// Why a local file cannot be sent: the system's words, or its size beyond 32 bits.
+std::string LocalFileReason(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ReasonForErrno(errno);
+  struct stat st {};
+  const bool got = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  if (got && S_ISDIR(st.st_mode)) return ReasonForErrno(EISDIR);
+  if (got && st.st_size > std::numeric_limits<int32_t>::max()) {
+    return "2 GiB or larger: too large for a transfer";
+  }
+  return "cannot be opened for reading and writing";
+}
+
+struct TransferFailure {
+  std::string subject;
+  std::string reason;
+};
+
+TransferFailure ExplainFailure(const TransferJob& job, const TransferSession& session) {
+  const std::string& cause = session.LastFailureCause();
+  const std::string server = ServerName();
+  const std::string remote = "ftp://" + server + "/" + RemoteName(FtpSettings.folder, job.path);
+  if (LastFtpError == 0) {
+    if (job.send) return {job.path, LocalFileReason(job.path)};
+    if (!cause.empty()) return {remote, "No such file on the server (" + OneLine(cause) + ")"};
+    const std::string temporary = TemporaryName(job.path);
+    if (FileExists(temporary) && FileSizeBytes(temporary) == 0) {
+      return {remote, "the fetched file is empty, and " + job.path + " was not replaced"};
+    }
+    return {job.path,
+            "the fetched file could not take its place" +
+                (FileExists(temporary) ? "; it was kept as " + temporary : std::string())};
+  }
+  if (const int code = SocketErrorOfCause(cause)) {
+    return {server, SocketReason(code, cause) + " (socket error " + std::to_string(code) + ")"};
+  }
+  const bool connecting =
+      LastFtpError == kFtpErrorSendConnect || LastFtpError == kFtpErrorFetchConnect;
+  // The server's reply "530" refuses a login.
+  if (connecting && cause.rfind("530", 0) == 0) {
+    return {server, "Login refused for " + UserText(job) + " (" + OneLine(cause) + ")"};
+  }
+  if (connecting) return {server, "The server refused the session (" + OneLine(cause) + ")"};
+  const std::string what = LastFtpError == kFtpErrorStore ? "storing" : "fetching";
+  return {remote, what + " the file failed (" + OneLine(cause) + ")"};
+}
+
+int RunTransfer(const TransferJob& job) {
   TerminalTransferView view;
-  TransferSession session(view, options.values);
-  const bool done = send ? SendFil(session, path) : HentFil(session, path);
-  if (LastFtpError == 0 && done) return kExitOk;
+  TransferSession session(view, job.options.values);
+  const auto started = std::chrono::steady_clock::now();
+  const bool done = job.send ? SendFil(session, job.path) : HentFil(session, job.path);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (LastFtpError == 0 && done) {
+    const int64_t bytes = FileSizeBytes(job.path);
+    std::printf("duduved-cli: %s %s: %s, %s, %s mode, %lld bytes in %.2f s (%.1f MB/s)\n",
+                job.send ? "sent" : "fetched", FileNamePart(job.path).c_str(), ServerName().c_str(),
+                UserText(job).c_str(), FtpSettings.passive ? "passive" : "active",
+                static_cast<long long>(bytes), seconds,
+                seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0.0);
+    return kExitOk;
+  }
+  const std::string last_log_line = LastLogMessage();
+  const TransferFailure failure = ExplainFailure(job, session);
+  if (DebugMode) LogLine("FTP: Årsak: " + failure.reason);
+  ReportFailure(OperationName(job.send), failure.subject, failure.reason);
   std::fprintf(stderr, "duduved-cli: %s failed, error number %d; last log line: %s\n",
-               send ? "send" : "fetch", LastFtpError, LastLogMessage().c_str());
+               OperationName(job.send), LastFtpError, last_log_line.c_str());
   return kExitFailed;
+}
+
+std::string PrepareTransfer(const ParsedArguments& parsed, const CommandContext& context, bool send,
+                            CommandRun* run) {
+  TransferJob job;
+  job.send = send;
+  job.log_user = context.log_user;
+  if (std::string error = ParseFtpOptions(parsed, &job.options); !error.empty()) return error;
+  if (job.options.arguments.size() != 1 || job.options.arguments[0].empty()) {
+    return std::string(OperationName(send)) + " takes PATH";
+  }
+  job.path = std::filesystem::absolute(job.options.arguments[0]).lexically_normal().string();
+  *run = [job] { return RunTransfer(job); };
+  return {};
 }
 
 void PrintStoredFtpSettings() {
@@ -200,18 +351,7 @@ void PrintStoredFtpSettings() {
   }
 }
 
-}  // namespace
-
-int RunSend(const std::vector<std::string>& args) { return RunTransfer(args, true); }
-
-int RunFetch(const std::vector<std::string>& args) { return RunTransfer(args, false); }
-
-int RunFtpSettings(const std::vector<std::string>& args) {
-  FtpOptions options;
-  if (std::string error = ParseFtpOptions(args, true, &options); !error.empty()) {
-    return UsageError(error);
-  }
-  if (!options.arguments.empty()) return UsageError("ftp-settings takes options only");
+int RunFtpSettings(const FtpOptions& options) {
   const FtpSettingsOverride& v = options.values;
   if (v.password && !PasswordFitsStoredForm(*v.password)) {
     return UsageError("the password may have at most " + std::to_string(kMaxPasswordBytes) +
@@ -223,8 +363,8 @@ int RunFtpSettings(const std::vector<std::string>& args) {
     return kExitOk;
   }
   if (IsReadOnlyFile(SettingsFileName)) {
-    std::fprintf(stderr, "duduved-cli: the settings file %s is read-only; nothing was stored.\n",
-                 SettingsFileName.c_str());
+    ReportFailure("ftp-settings", SettingsFileName,
+                  "the settings file is read-only; nothing was stored");
     return kExitFailed;
   }
   StoredServerSettings given;
@@ -238,6 +378,30 @@ int RunFtpSettings(const std::vector<std::string>& args) {
   WriteServerSettings(kFtpSettingsName, given);
   SaveSettings();  // a failure here is the command's failure, not only shut-down's
   return kExitOk;
+}
+
+}  // namespace
+
+std::span<const KnownOption> TransferCommandOptions() { return kTransferOptions; }
+std::span<const KnownOption> FtpSettingsCommandOptions() { return kSettingsOptions; }
+
+std::string PrepareSend(const ParsedArguments& parsed, const CommandContext& context,
+                        CommandRun* run) {
+  return PrepareTransfer(parsed, context, true, run);
+}
+
+std::string PrepareFetch(const ParsedArguments& parsed, const CommandContext& context,
+                         CommandRun* run) {
+  return PrepareTransfer(parsed, context, false, run);
+}
+
+std::string PrepareFtpSettings(const ParsedArguments& parsed, const CommandContext&,
+                               CommandRun* run) {
+  FtpOptions options;
+  if (std::string error = ParseFtpOptions(parsed, &options); !error.empty()) return error;
+  if (!options.arguments.empty()) return "ftp-settings takes options only";
+  *run = [options] { return RunFtpSettings(options); };
+  return {};
 }
 
 }  // namespace duduved

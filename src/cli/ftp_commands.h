@@ -1,17 +1,25 @@
 // duduved-cli's file transfer: "send" and "fetch" run the transfer operations with a view on the
-// terminal; "ftp-settings" stores or shows the FTP server settings.
+// terminal and say what came of them; "ftp-settings" stores or shows the FTP server settings.
 #pragma once
 
+#include <span>
 #include <string>
-#include <vector>
+
+#include "cli/commands.h"
 
 namespace duduved {
 
-// Each takes the arguments after the command name and returns the exit status: 0 done, 1 failed
-// (the reason on standard error), 2 bad usage.
-int RunSend(const std::vector<std::string>& args);
-int RunFetch(const std::vector<std::string>& args);
-int RunFtpSettings(const std::vector<std::string>& args);
+std::span<const KnownOption> TransferCommandOptions();  // send and fetch
+std::span<const KnownOption> FtpSettingsCommandOptions();
+
+// Each checks its arguments before start-up (reading the password from standard input when
+// asked to); the run returns 0 done, or 1 failed with the reason on standard error.
+std::string PrepareSend(const ParsedArguments& parsed, const CommandContext& context,
+                        CommandRun* run);
+std::string PrepareFetch(const ParsedArguments& parsed, const CommandContext& context,
+                         CommandRun* run);
+std::string PrepareFtpSettings(const ParsedArguments& parsed, const CommandContext& context,
+                               CommandRun* run);
 
 // What duduved-cli does where the desktop program opens the server settings dialog: it tells on
 // standard error that the default FTP server settings are used and where they are stored.

@@ -1,5 +1,6 @@
 // duduved-cli send, fetch and ftp-settings as whole processes against a real FTP server.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "cli/run_cli.h"
 #include "support/ftp_server_fixture.h"
+#include "support/scripted_peer.h"
 
 namespace duduved {
 namespace {
@@ -123,6 +125,90 @@ TEST_F(FtpCliTest, FailuresEndWithTheErrorNumberAndTheLastLogLine) {
   EXPECT_FALSE(std::filesystem::exists(home_ / "tom.tmp"));  // the empty fetch left nothing
 }
 
+// Each cause of a failed transfer has its own words, after the operation and the host or file;
+// the error number and the last log line follow, and a debug run logs the reason too.
+TEST_F(FtpCliTest, FailuresSayWhy) {
+  WriteFile(home_ / "ord.txt", "ord");
+  int closed_port = 0;
+  ::close(testing::ListenLoopback(&closed_port));  // nothing listens there now
+  const std::string server = "127.0.0.1:" + Port();
+  const struct {
+    std::string command, host, port, password, path;
+    std::string message;
+  } cases[] = {
+      {"send", "127.0.0.1", std::to_string(closed_port), FtpTestServer::kPassword, "ord.txt",
+       "duduved-cli: send: 127.0.0.1:" + std::to_string(closed_port) +
+           ": Connection refused (socket error 10061)\nduduved-cli: send failed, error number 502"},
+      {"fetch", "nosuch.invalid", Port(), FtpTestServer::kPassword, "ord.txt",
+       "duduved-cli: fetch: nosuch.invalid:" + Port() +
+           ": Host not found (socket error 11001)\nduduved-cli: fetch failed, error number 501"},
+      {"send", "127.0.0.1", Port(), "feil", "ord.txt",
+       "duduved-cli: send: " + server + ": Login refused for user tester (530 "},
+      {"fetch", "127.0.0.1", Port(), "feil", "ord.txt",
+       "duduved-cli: fetch: " + server + ": Login refused for user tester (530 "},
+      {"fetch", "127.0.0.1", Port(), FtpTestServer::kPassword, "mangler.txt",
+       "duduved-cli: fetch: ftp://" + server + "/mangler.txt: No such file on the server (550 "},
+      {"send", "127.0.0.1", Port(), FtpTestServer::kPassword, "mangler.txt",
+       "duduved-cli: send: " + home_ / "mangler.txt" +
+           ": No such file or directory\nduduved-cli: send failed, error number 0"},
+      {"send", "127.0.0.1", Port(), FtpTestServer::kPassword, ".",
+       "duduved-cli: send: " + home_.Path() + "/: Is a directory\n"},
+      // Anonymous logins may read only.
+      {"send", "127.0.0.1", Port(), FtpTestServer::kPassword, "ord.txt",
+       "duduved-cli: send: ftp://" + server + "/ord.txt: storing the file failed (550 "},
+  };
+  for (const auto& c : cases) {
+    const bool anonymous = Contains(c.message, "storing");
+    const RunResult r =
+        RunCli(home_,
+               {"--debug", c.command, "--host", c.host, "--port", c.port, "--user",
+                anonymous ? "anonymous" : FtpTestServer::kUser, "--password-stdin", c.path},
+               c.password + "\n");
+    EXPECT_EQ(1, r.status) << c.message;
+    EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+    // The log's last line of a cause holds the reason of the first line.
+    const std::string log = Log();
+    const std::string kCause = " FTP: Årsak: ";
+    const size_t at = log.rfind(kCause);
+    ASSERT_NE(std::string::npos, at) << log;
+    const std::string reason =
+        log.substr(at + kCause.size(), log.find("\r\n", at) - at - kCause.size());
+    EXPECT_EQ(r.err.find(": " + reason + "\n"), r.err.find('\n') - reason.size() - 2) << reason;
+  }
+  EXPECT_EQ("ord", ReadFile(home_ / "ord.txt"));
+}
+
+// A transfer that went well tells the server, the user, the mode, the bytes, the time and the
+// rate; a --user before the command is the log's user, and the line says which login was used.
+TEST_F(FtpCliTest, ATransferThatWentWellIsSummed) {
+  WriteFile(RootPath("ord.txt"), "0123456789");
+  const RunResult fetched = RunCli(home_, {"--user", "kari", "fetch", "--host", "127.0.0.1",
+                                           "--port", Port(), "--passive", "ord.txt"});
+  ASSERT_EQ(0, fetched.status) << fetched.err;
+  EXPECT_EQ(0u, fetched.out.find("duduved-cli: fetched ord.txt: 127.0.0.1:" + Port() +
+                                 ", user anonymous (--user kari before the command names the "
+                                 "log's user; the login is given by --user after 'fetch'), "
+                                 "passive mode, 10 bytes in "))
+      << fetched.out;
+  EXPECT_TRUE(Contains(fetched.out, " MB/s)\n")) << fetched.out;
+  const RunResult sent = Run("send", "ord.txt");
+  ASSERT_EQ(0, sent.status) << sent.err;
+  EXPECT_EQ(0u, sent.out.find("duduved-cli: sent ord.txt: 127.0.0.1:" + Port() +
+                              ", user tester, active mode, 10 bytes in "))
+      << sent.out;
+  // A refused login names the login used (the stored one, without its password here), and the
+  // --user that did not give it.
+  ASSERT_EQ(0, RunCli(home_, {"ftp-settings", "--host", "127.0.0.1", "--port", Port(), "--user",
+                              FtpTestServer::kUser})
+                   .status);
+  const RunResult refused = RunCli(home_, {"--user", "kari", "send", "ord.txt"});
+  EXPECT_EQ(1, refused.status);
+  EXPECT_TRUE(Contains(refused.err,
+                       "Login refused for user tester (--user kari before the "
+                       "command names the log's user"))
+      << refused.err;
+}
+
 TEST_F(FtpCliTest, BadUsage) {
   const struct {
     std::vector<std::string> args;
@@ -169,6 +255,18 @@ TEST_F(FtpCliTest, FtpSettingsRefusesAPasswordThatWouldBeCut) {
       EXPECT_TRUE(Contains(Settings(), "server=h253")) << Settings();
     }
   }
+}
+
+// A settings file with the read-only attribute takes no FTP settings, and the refusal says so.
+TEST_F(FtpCliTest, ARefusedStoreNamesTheSettingsFile) {
+  WriteFile(home_ / "SKELVARO.INI", "[STANDARD]\r\n");
+  ASSERT_EQ(0, ::chmod((home_ / "SKELVARO.INI").c_str(), 0444));
+  const RunResult r = RunCli(home_, {"ftp-settings", "--host", "ftp.example.no"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("duduved-cli: ftp-settings: " + home_ / "SKELVARO.INI" +
+                ": the settings file is read-only; nothing was stored\n",
+            r.err);
+  EXPECT_EQ("[STANDARD]\r\n", ReadFile(home_ / "SKELVARO.INI"));
 }
 
 // An empty host would bring back the built-in server and write its settings over the stored ones.

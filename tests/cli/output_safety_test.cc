@@ -60,14 +60,16 @@ TEST(OutputSafetyTest, NamesOfOneFileAreRefusedAndTouchNothing) {
     std::vector<std::string> err_parts;
   } cases[] = {
       {{"convert", "liste.txt"},
-       {"Duduved: Ordlisten og korrigert fil er samme fil: liste.txt og liste.txt.\n",
+       {"duduved-cli: convert: liste.txt: an output may not be the word list itself\n"
+        "Duduved: Ordlisten og korrigert fil er samme fil: liste.txt og liste.txt.\n",
         kDerived + "convert WORDLIST CORRECTED RECORDS"}},
       {{"convert", "a.lst", "a.lst", "a.rdb"},
        {"Duduved: Ordlisten og korrigert fil er samme fil: a.lst og a.lst.\n"}},
       {{"convert", "b.lst", "b.txt", "b.lst"},
        {"Duduved: Ordlisten og recordfilen er samme fil: b.lst og b.lst.\n"}},
       {{"convert", "c.lst", "c.out", "c.out"},
-       {"Duduved: Korrigert fil og recordfilen er samme fil: c.out og c.out.\n"}},
+       {"duduved-cli: convert: c.out: the two outputs may not be one file\n"
+        "Duduved: Korrigert fil og recordfilen er samme fil: c.out og c.out.\n"}},
       {{"convert", "a.lst", "hard.txt", "a.rdb"},
        {"Duduved: Ordlisten og korrigert fil er samme fil: a.lst og hard.txt.\n"}},
       {{"convert", "a.lst", "a.txt", "sym.rdb"},
@@ -78,7 +80,8 @@ TEST(OutputSafetyTest, NamesOfOneFileAreRefusedAndTouchNothing) {
       {{"sort", "a.lst", "./a.lst"},
        {"Duduved: Ordlisten og den sorterte filen er samme fil: a.lst og ./a.lst.\n"}},
       {{"sort", "a.lst", "hard.txt"},
-       {"Duduved: Ordlisten og den sorterte filen er samme fil: a.lst og hard.txt.\n"}},
+       {"duduved-cli: sort: hard.txt: an output may not be the word list itself\n"
+        "Duduved: Ordlisten og den sorterte filen er samme fil: a.lst og hard.txt.\n"}},
   };
   const auto before = FilesIn(dir.Path());
   for (const auto& c : cases) {
@@ -103,8 +106,12 @@ TEST(OutputSafetyTest, AMissingOutputFolderFailsBeforeTheWork) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"convert", "e.lst", "keep.txt", "nodir/keep.rdb"}, "Duduved: File not found.\n"},
-      {{"sort", "e.lst", "nodir/e.txt"}, "Leser inn fil ...\nDuduved: File not found.\n"},
+      {{"convert", "e.lst", "keep.txt", "nodir/keep.rdb"},
+       "duduved-cli: convert: nodir/keep.rdb: No such file or directory\n"
+       "Duduved: File not found.\n"},
+      {{"sort", "e.lst", "nodir/e.txt"},
+       "Leser inn fil ...\nduduved-cli: sort: nodir/e.txt: No such file or directory\n"
+       "Duduved: File not found.\n"},
   };
   const auto before = FilesIn(dir.Path());
   for (const auto& c : cases) {

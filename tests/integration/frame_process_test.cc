@@ -267,16 +267,36 @@ TEST_F(FrameProcessTest, UnreadableSettingsFileEndsStartup) {
   fs::create_symlink("/proc/self/mem", Cwd() + "/SKELVARO.INI");
   const RunResult r = Run({"folder", "tmp"});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ("Duduved: Cannot open file " + Cwd() + "/SKELVARO.INI.\n", r.err);
+  // What failed and why first, then the error box.
+  EXPECT_EQ("duduved-cli: start-up: " + Cwd() + "/SKELVARO.INI: Input/output error\n" +
+                "Duduved: Cannot open file " + Cwd() + "/SKELVARO.INI.\n",
+            r.err);
 }
 
-TEST_F(FrameProcessTest, UsageErrorsDoNotStartTheFrame) {
-  EXPECT_EQ(2, Run({"--debug"}).status);
-  EXPECT_EQ(2, Run({"-ip"}).status);
-  EXPECT_EQ(2, Run({"nonsense"}).status);
-  EXPECT_FALSE(fs::exists(Root()));
-  EXPECT_EQ(2, Run({"folder"}).status);
-  EXPECT_TRUE(fs::exists(Root()));
+// Bad usage and help are answered before start-up: no folder, settings file or log appears,
+// also with the switches that would create the tree or log the start.
+TEST_F(FrameProcessTest, UsageErrorsAndHelpDoNotStartTheFrame) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"--debug"}, 2},
+      {{"-ip"}, 2},
+      {{"nonsense"}, 2},
+      {{"folder"}, 2},
+      {{"-install", "convert", "--bogus", "x.dic"}, 2},
+      {{"--debug", "sort", "a", "b", "c"}, 2},
+      {{"-install", "folder", "--help"}, 0},
+      {{"--debug", "help", "send"}, 0},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(c.status, r.status) << c.args[0] << " " << c.args.back() << r.err;
+    EXPECT_FALSE(fs::exists(Root())) << c.args[0] << " " << c.args.back();
+    EXPECT_TRUE(fs::is_empty(Cwd())) << c.args[0] << " " << c.args.back();
+  }
+  EXPECT_EQ(0, Run({"folder", "tmp"}).status);
+  EXPECT_TRUE(fs::exists(Log()));
 }
 
 }  // namespace
