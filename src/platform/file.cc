@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -30,24 +29,6 @@ int WriteAll(int fd, const char* data, size_t size, int64_t offset) {
     if (offset >= 0) offset += written;
   }
   return 0;
-}
-
-namespace {
-
-std::atomic<int64_t> g_writes_before_failure{0};
-std::atomic<int> g_injected_error{0};
-
-// The error a test asked this write to fail with, or 0.
-int InjectedWriteError() {
-  if (g_writes_before_failure.load(std::memory_order_relaxed) <= 0) return 0;
-  return g_writes_before_failure.fetch_sub(1) == 1 ? g_injected_error.load() : 0;
-}
-
-}  // namespace
-
-void FailWriteForTesting(int64_t nth, int error) {
-  g_injected_error.store(error);
-  g_writes_before_failure.store(nth);
 }
 
 // One thread that writes whole blocks to a file, one block at a time, while the next one fills.
@@ -135,7 +116,6 @@ int File::SendBuffer() {
   const size_t length = write_len_;
   write_len_ = 0;
   if (length == 0) return 0;
-  if (const int error = InjectedWriteError()) return error;
   return writer_ ? writer_->Submit(buffer_, length) : WriteAll(fd_, buffer_.data(), length);
 }
 
@@ -236,7 +216,6 @@ int File::WriteSlow(const char* data, size_t n) {
     if (writer_) {
       if (const int error = writer_->Wait()) return error;
     }
-    if (const int error = InjectedWriteError()) return error;
     return WriteAll(fd_, data, n);
   }
   std::memcpy(buffer_.data(), data, n);

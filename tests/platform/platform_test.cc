@@ -235,18 +235,26 @@ TEST(WriteAllTest, GoesOnUntilAllIsWrittenAndNamesTheFailure) {
   }
 }
 
+// A whole-file replacement (the settings file's) with either kind of temporary file.
 TEST(FileSystemTest, AReplacementThatFailsLeavesTheOldFile) {
-  testing::TempDir dir;
-  testing::WriteFile(dir / "SKELVARO.INI", "old");
-  ScriptedWrites env;
-  env.script = {{1, 0}, {-1, ENOSPC}};
-  EXPECT_EQ(101, ReplaceFileContents(dir / "SKELVARO.INI", "new contents"));
-  EXPECT_EQ("old", testing::ReadFile(dir / "SKELVARO.INI"));
-  // No temporary file is left beside it.
-  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.Path()),
-                             std::filesystem::directory_iterator()));
-  EXPECT_EQ(0, ReplaceFileContents(dir / "SKELVARO.INI", "new contents"));
-  EXPECT_EQ("new contents", testing::ReadFile(dir / "SKELVARO.INI"));
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+    testing::TempDir dir;
+    testing::WriteFile(dir / "SKELVARO.INI", "old");
+    ScriptedWrites env;
+    env.unnamed_creation_error = named ? EOPNOTSUPP : 0;
+    env.script = {{1, 0}, {-1, ENOSPC}};
+    EXPECT_EQ(101, ReplaceFileWhole(dir / "SKELVARO.INI", "new contents", 0640));
+    EXPECT_EQ("old", testing::ReadFile(dir / "SKELVARO.INI"));
+    // No temporary file is left beside it.
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.Path()),
+                               std::filesystem::directory_iterator()));
+    EXPECT_EQ(0, ReplaceFileWhole(dir / "SKELVARO.INI", "new contents", 0640));
+    EXPECT_EQ("new contents", testing::ReadFile(dir / "SKELVARO.INI"));
+    unsigned mode = 0;
+    ASSERT_TRUE(FilePermissions(dir / "SKELVARO.INI", &mode));
+    EXPECT_EQ(0640u, mode);
+  }
 }
 
 TEST(FileTest, OpenErrorsCarryWindowsNumbers) {
