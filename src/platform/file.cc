@@ -177,36 +177,40 @@ int File::Refill() {
   }
 }
 
-int File::ReadInto(char* data, size_t capacity, size_t* got) {
+namespace {
+
+// Reads until `capacity` bytes are there or the file ends, at `offset` when it is not negative
+// (the file position stays), else at the file position; *got tells how many, also on failure.
+int ReadFully(int fd, char* data, size_t capacity, int64_t offset, size_t* got) {
   *got = 0;
-  if (fd_ < 0) return kErrorFileNotOpen;
   while (*got < capacity) {
-    const ssize_t n = ::read(fd_, data + *got, capacity - *got);
+    const ssize_t n =
+        offset < 0 ? ::read(fd, data + *got, capacity - *got)
+                   : ::pread(fd, data + *got, capacity - *got, offset + static_cast<int64_t>(*got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return WindowsErrorFromErrno(errno);
     }
     if (n == 0) break;
     *got += static_cast<size_t>(n);
-    bytes_read_ += n;
   }
   return 0;
+}
+
+}  // namespace
+
+int File::ReadInto(char* data, size_t capacity, size_t* got) {
+  *got = 0;
+  if (fd_ < 0) return kErrorFileNotOpen;
+  const int error = ReadFully(fd_, data, capacity, -1, got);
+  bytes_read_ += static_cast<int64_t>(*got);
+  return error;
 }
 
 int File::ReadAt(char* data, size_t capacity, int64_t offset, size_t* got) {
   *got = 0;
   if (fd_ < 0) return kErrorFileNotOpen;
-  while (*got < capacity) {
-    const ssize_t n =
-        ::pread(fd_, data + *got, capacity - *got, offset + static_cast<int64_t>(*got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return WindowsErrorFromErrno(errno);
-    }
-    if (n == 0) break;
-    *got += static_cast<size_t>(n);
-  }
-  return 0;
+  return ReadFully(fd_, data, capacity, offset, got);
 }
 
 int File::WriteSlow(const char* data, size_t n) {

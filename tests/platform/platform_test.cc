@@ -294,6 +294,35 @@ TEST(FileSystemTest, DeleteRemovesFilesOnly) {
   EXPECT_TRUE(FolderExists(dir / "folder"));
 }
 
+// Reads past the buffer: at the file position (counted in BytesRead) or at an offset (the position
+// stays); both stop at the end of the file.
+TEST(FileTest, ReadsIntoTheCallersMemory) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "f", "0123456789");
+  File file(4);
+  ASSERT_EQ(0, file.Open(dir / "f", File::Mode::kRead));
+  const struct {
+    int64_t offset;  // -1: at the file position
+    size_t capacity;
+    std::string read;
+  } cases[] = {
+      {-1, 3, "012"}, {7, 5, "789"}, {0, 2, "01"}, {-1, 4, "3456"}, {-1, 9, "789"}, {-1, 1, ""},
+  };
+  for (const auto& c : cases) {
+    std::string data(c.capacity, '?');
+    size_t got = 99;
+    EXPECT_EQ(0, c.offset < 0 ? file.ReadInto(data.data(), c.capacity, &got)
+                              : file.ReadAt(data.data(), c.capacity, c.offset, &got));
+    EXPECT_EQ(c.read, data.substr(0, got)) << c.offset << " " << c.capacity;
+  }
+  EXPECT_EQ(10, file.BytesRead());
+  EXPECT_EQ(0, file.Close());
+  size_t got = 99;
+  char byte;
+  EXPECT_EQ(103, file.ReadInto(&byte, 1, &got));
+  EXPECT_EQ(0u, got);
+}
+
 TEST(FileTest, FullDiskIsCode101) {
   File file(16);
   ASSERT_EQ(0, file.Open("/dev/full", File::Mode::kRewrite));
