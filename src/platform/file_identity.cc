@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/errors.h"
@@ -15,14 +14,6 @@ namespace duduved {
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the system allows when it follows links itself
-
-int RealPath(const std::string& name, std::string* path) {
-  char* real = ::realpath(name.c_str(), nullptr);
-  if (real == nullptr) return WindowsErrorFromErrno(errno);
-  *path = real;
-  std::free(real);
-  return 0;
-}
 
 }  // namespace
 

@@ -80,14 +80,19 @@ std::string FolderPart(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+int RealPath(const std::string& name, std::string* path) {
+  char* real = ::realpath(name.c_str(), nullptr);
+  if (real == nullptr) return WindowsErrorFromErrno(errno);
+  *path = real;
+  std::free(real);
+  return 0;
+}
+
 std::string LinkTarget(const std::string& name) {
   struct stat link;
   if (::lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return name;
-  char* target = ::realpath(name.c_str(), nullptr);
-  if (target == nullptr) return name;
-  std::string result = target;
-  std::free(target);
-  return result;
+  std::string target;
+  return RealPath(name, &target) == 0 ? target : name;
 }
 
 int FileLock::Acquire(const std::string& name) {

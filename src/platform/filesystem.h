@@ -20,9 +20,6 @@ bool CreateFolderWithParents(const std::string& path);
 // may not write it. False for a file that does not exist; callers decide what that means.
 bool IsReadOnlyFile(const std::string& name);
 
-// The folder part of `path` with its "/"; empty for a bare name.
-std::string FolderPart(const std::string& path);
-
 // Reads a whole file. Returns 0 or the error number.
 int ReadWholeFile(const std::string& name, std::string* bytes);
 
@@ -32,6 +29,13 @@ int DeleteFile(const std::string& name);
 // Gives the file `from` the name `to`, which must not exist yet: an existing `to` (a file or a
 // folder) is never replaced and is refused with 80. Returns 0 or the error number.
 int RenameNoReplace(const std::string& from, const std::string& to);
+
+// The folder part of `path` with its "/"; empty for a bare name.
+std::string FolderPart(const std::string& path);
+
+// The absolute path of an existing file or folder, every link and "." or ".." resolved. Returns 0
+// (*path set) or the error number.
+int RealPath(const std::string& name, std::string* path);
 
 // Replacing a file that several processes share (the settings file). The caller holds a
 // FileLock while it reads the file, changes it and replaces it; the replacement is made whole in
