@@ -78,12 +78,6 @@ void UnregisterTemporary(int* slot) {
 
 int ErrorFromErrno() { return WindowsErrorFromErrno(errno); }
 
-// The folder that holds `path`, to make a file in.
-std::string FolderOf(const std::string& path) {
-  const std::string folder = FolderPart(path);
-  return folder.empty() ? "." : folder;
-}
-
 // A fresh hidden name beside the target; kept short enough for any file system.
 std::string FreshTemporaryName(const std::string& target) {
   static std::atomic<unsigned> counter{0};
@@ -147,7 +141,8 @@ bool UnnamedUnsupported(int error) {
 // else a named one.
 int MakeTemporary(Replacement* replacement, int* fd) {
   if (CanLinkUnnamedFiles()) {
-    *fd = CurrentEnv().CreateFile(FolderOf(replacement->target), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+    // The target is a resolved path, so it names its folder.
+    *fd = CurrentEnv().CreateFile(FolderPart(replacement->target), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                                   replacement->options.creation_mode);
     if (*fd >= 0) return 0;
     // Anything but "this file system cannot" is the folder's own fault and ends here.
@@ -160,9 +155,8 @@ int MakeTemporary(Replacement* replacement, int* fd) {
 // change of owner clears the set-user-ID bit).
 int SetAttributes(const Replacement& replacement, int fd) {
   if (replacement.options.mode >= 0) {
-    return ::fchmod(fd, static_cast<mode_t>(replacement.options.mode) & 07777) == 0
-               ? 0
-               : ErrorFromErrno();
+    const mode_t mode = static_cast<mode_t>(replacement.options.mode) & 07777;
+    return ::fchmod(fd, mode) == 0 ? 0 : ErrorFromErrno();
   }
   struct stat old;
   if (::stat(replacement.target.c_str(), &old) != 0) return 0;  // a new file
