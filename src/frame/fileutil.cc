@@ -6,6 +6,7 @@
 
 #include "frame/short_string.h"
 #include "platform/file.h"
+#include "platform/filesystem.h"
 
 namespace duduved {
 namespace {
@@ -61,9 +62,7 @@ void MultiplyAddInPlace(std::vector<uint8_t>& number, unsigned factor, unsigned 
 }  // namespace
 
 std::string ReplaceExtension(const std::string& name, const std::string& extension) {
-  const size_t slash = name.rfind('/');
-  const size_t part_start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = name.find('.', part_start);
+  const size_t dot = name.find('.', FolderPart(name).size());
   return (dot == std::string::npos ? name : name.substr(0, dot)) + "." + extension;
 }
 
@@ -72,10 +71,7 @@ int64_t FileSizeBytes(const std::string& name) {
   return size < 0 ? 0 : size;
 }
 
-std::string FileNamePart(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string FileNamePart(const std::string& path) { return path.substr(FolderPart(path).size()); }
 
 std::string ScramblePassword(const std::string& password) {
   std::string stored = "z";

@@ -134,12 +134,7 @@ std::unique_ptr<TSettingsStore> TSettingsStore::Load(const std::string& file_nam
   auto store = std::make_unique<TSettingsStore>(file_name);
   if (file_name.empty()) return store;
   RemoveStaleCopies(LinkTarget(file_name));
-  if (!FileExists(file_name)) return store;
-  std::string text;
-  if (ReadWholeFile(file_name, &text) != 0) {
-    throw ESettingsFileError("Cannot open file " + file_name);
-  }
-  store->Parse(text);
+  store->Parse(CurrentText(file_name, file_name));
   return store;
 }
 

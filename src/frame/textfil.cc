@@ -41,6 +41,12 @@ bool g_holding = false;
 std::string g_last_message;
 std::vector<HeldLine> g_held;
 
+int WriteLogLine(const std::string& stamp, const std::string& message) {
+  const int code = AppendLineToFile(LogFileName, stamp + " " + message);
+  CountMessage(message);
+  return code;
+}
+
 }  // namespace
 
 int OpenForReading(TextFile& file, const std::string& name) {
@@ -95,9 +101,7 @@ int LogLine(const std::string& message) {
     g_held.push_back({LogTimeStamp(), message});
     return 0;
   }
-  const int code = AppendLineToFile(LogFileName, LogTimeStamp() + " " + message);
-  CountMessage(message);
-  return code;
+  return WriteLogLine(LogTimeStamp(), message);
 }
 
 void HoldLogLines() { g_holding = true; }
@@ -107,10 +111,7 @@ void ReleaseHeldLogLines() {
   std::vector<HeldLine> held;
   held.swap(g_held);
   if (LogFileName.empty()) return;
-  for (const HeldLine& line : held) {
-    AppendLineToFile(LogFileName, line.stamp + " " + line.message);
-    CountMessage(line.message);
-  }
+  for (const HeldLine& line : held) WriteLogLine(line.stamp, line.message);
 }
 
 void ClearLog() {

@@ -1,5 +1,6 @@
 #include "platform/env.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,6 +55,10 @@ class PosixEnv : public Env {
 
   int64_t Write(int fd, const char* data, size_t size, int64_t offset) override {
     return offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
+  }
+
+  int CreateFile(const std::string& path, int flags, unsigned mode) override {
+    return ::open(path.c_str(), flags, static_cast<mode_t>(mode));
   }
 
  private:

@@ -1,6 +1,7 @@
 // The environment the program runs in: everything the engines and the frame take from the
 // platform that a test may need to replace (the local time, the registry view, the socket calls,
-// the boxes shown to the user, the server settings dialog, the program file's path, file writes).
+// the boxes shown to the user, the server settings dialog, the program file's path, file writes,
+// the files made beside others).
 // Env::Default() is the system's; each program's main installs its own over it once, and a test
 // installs one that records or fails what it needs. EnvWrapper passes every call on to another
 // Env, so a replacement overrides only the calls it changes.
@@ -49,6 +50,11 @@ class Env {
   // One write(2) of up to `size` bytes, at `offset` when it is not negative (pwrite(2), the file
   // position stays), else at the file position. Returns the count written or -1 with errno set.
   virtual int64_t Write(int fd, const char* data, size_t size, int64_t offset) = 0;
+
+  // Makes a file beside another, to replace it or to lock it: open(2) of `path` with `flags`,
+  // which hold O_TMPFILE (an unnamed file in the folder `path`) or O_CREAT, and the permission
+  // bits `mode`. Returns the descriptor or -1 with errno set.
+  virtual int CreateFile(const std::string& path, int flags, unsigned mode) = 0;
 };
 
 // Passes every call on to `target`, which must outlive the wrapper.
@@ -73,6 +79,9 @@ class EnvWrapper : public Env {
   std::string ExecutablePath() override { return target_->ExecutablePath(); }
   int64_t Write(int fd, const char* data, size_t size, int64_t offset) override {
     return target_->Write(fd, data, size, offset);
+  }
+  int CreateFile(const std::string& path, int flags, unsigned mode) override {
+    return target_->CreateFile(path, flags, mode);
   }
 
  private:

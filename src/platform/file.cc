@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -30,24 +29,6 @@ int WriteAll(int fd, const char* data, size_t size, int64_t offset) {
     if (offset >= 0) offset += written;
   }
   return 0;
-}
-
-namespace {
-
-std::atomic<int64_t> g_writes_before_failure{0};
-std::atomic<int> g_injected_error{0};
-
-// The error a test asked this write to fail with, or 0.
-int InjectedWriteError() {
-  if (g_writes_before_failure.load(std::memory_order_relaxed) <= 0) return 0;
-  return g_writes_before_failure.fetch_sub(1) == 1 ? g_injected_error.load() : 0;
-}
-
-}  // namespace
-
-void FailWriteForTesting(int64_t nth, int error) {
-  g_injected_error.store(error);
-  g_writes_before_failure.store(nth);
 }
 
 // One thread that writes whole blocks to a file, one block at a time, while the next one fills.
@@ -135,7 +116,6 @@ int File::SendBuffer() {
   const size_t length = write_len_;
   write_len_ = 0;
   if (length == 0) return 0;
-  if (const int error = InjectedWriteError()) return error;
   return writer_ ? writer_->Submit(buffer_, length) : WriteAll(fd_, buffer_.data(), length);
 }
 
@@ -197,36 +177,40 @@ int File::Refill() {
   }
 }
 
-int File::ReadInto(char* data, size_t capacity, size_t* got) {
+namespace {
+
+// Reads until `capacity` bytes are there or the file ends, at `offset` when it is not negative
+// (the file position stays), else at the file position; *got tells how many, also on failure.
+int ReadFully(int fd, char* data, size_t capacity, int64_t offset, size_t* got) {
   *got = 0;
-  if (fd_ < 0) return kErrorFileNotOpen;
   while (*got < capacity) {
-    const ssize_t n = ::read(fd_, data + *got, capacity - *got);
+    const ssize_t n =
+        offset < 0 ? ::read(fd, data + *got, capacity - *got)
+                   : ::pread(fd, data + *got, capacity - *got, offset + static_cast<int64_t>(*got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return WindowsErrorFromErrno(errno);
     }
     if (n == 0) break;
     *got += static_cast<size_t>(n);
-    bytes_read_ += n;
   }
   return 0;
+}
+
+}  // namespace
+
+int File::ReadInto(char* data, size_t capacity, size_t* got) {
+  *got = 0;
+  if (fd_ < 0) return kErrorFileNotOpen;
+  const int error = ReadFully(fd_, data, capacity, -1, got);
+  bytes_read_ += static_cast<int64_t>(*got);
+  return error;
 }
 
 int File::ReadAt(char* data, size_t capacity, int64_t offset, size_t* got) {
   *got = 0;
   if (fd_ < 0) return kErrorFileNotOpen;
-  while (*got < capacity) {
-    const ssize_t n =
-        ::pread(fd_, data + *got, capacity - *got, offset + static_cast<int64_t>(*got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return WindowsErrorFromErrno(errno);
-    }
-    if (n == 0) break;
-    *got += static_cast<size_t>(n);
-  }
-  return 0;
+  return ReadFully(fd_, data, capacity, offset, got);
 }
 
 int File::WriteSlow(const char* data, size_t n) {
@@ -236,7 +220,6 @@ int File::WriteSlow(const char* data, size_t n) {
     if (writer_) {
       if (const int error = writer_->Wait()) return error;
     }
-    if (const int error = InjectedWriteError()) return error;
     return WriteAll(fd_, data, n);
   }
   std::memcpy(buffer_.data(), data, n);

@@ -102,10 +102,6 @@ class File {
 // layer, the whole-file replacements and the transfer streams goes through here.
 int WriteAll(int fd, const char* data, size_t size, int64_t offset = -1);
 
-// Tests: from now on the `nth` write of any file to the system (1 for the next one; a flush of the
-// buffer counts as one) fails with `error`, once. 0 turns it off.
-void FailWriteForTesting(int64_t nth, int error);
-
 // Helpers over paths, answering without opening anything for writing.
 bool FileExists(const std::string& name);    // a file, not a folder
 bool FolderExists(const std::string& name);  // a folder

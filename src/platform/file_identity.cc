@@ -5,29 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/errors.h"
+#include "platform/filesystem.h"
 
 namespace duduved {
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the system allows when it follows links itself
-
-// The folder part of `path` with its "/", empty for a bare name.
-std::string FolderPart(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-int RealPath(const std::string& name, std::string* path) {
-  char* real = ::realpath(name.c_str(), nullptr);
-  if (real == nullptr) return WindowsErrorFromErrno(errno);
-  *path = real;
-  std::free(real);
-  return 0;
-}
 
 }  // namespace
 

@@ -23,20 +23,19 @@ bool IsReadOnlyFile(const std::string& name);
 // Reads a whole file. Returns 0 or the error number.
 int ReadWholeFile(const std::string& name, std::string* bytes);
 
-// Writes `bytes` as the new content of `name`: into a temporary file beside it, flushed to the
-// disk and renamed over the old file, so a crash or a full disk never leaves a truncated file.
-// Like writing a file anew, an existing read-only file is refused (5); the new file keeps the
-// old one's permission bits, and a symbolic link is kept (its target is replaced). Returns 0 or
-// the error number (101 for a full disk); on failure the old file is untouched. A writable file in
-// a folder where no file can be made beside it is rewritten in place instead.
-int ReplaceFileContents(const std::string& name, const std::string& bytes);
-
 // Deletes the file `name` (a folder is refused with 5). Returns 0 or the error number.
 int DeleteFile(const std::string& name);
 
 // Gives the file `from` the name `to`, which must not exist yet: an existing `to` (a file or a
 // folder) is never replaced and is refused with 80. Returns 0 or the error number.
 int RenameNoReplace(const std::string& from, const std::string& to);
+
+// The folder part of `path` with its "/"; empty for a bare name.
+std::string FolderPart(const std::string& path);
+
+// The absolute path of an existing file or folder, every link and "." or ".." resolved. Returns 0
+// (*path set) or the error number.
+int RealPath(const std::string& name, std::string* path);
 
 // Replacing a file that several processes share (the settings file). The caller holds a
 // FileLock while it reads the file, changes it and replaces it; the replacement is made whole in
@@ -70,11 +69,12 @@ std::string TemporaryNameFor(const std::string& name);
 // this process's own: called under the lock, when this process has no copy under way.
 std::vector<std::string> StaleTemporaryCopies(const std::string& name);
 
-// Writes `bytes` as the new content of `name`, never in place: into an unnamed file in the same
-// folder where the file system allows it, else into TemporaryNameFor(name), created with the
-// permission bits 0600; then synced, given the bits `mode`, named TemporaryNameFor(name) and
-// renamed over `name`. An existing read-only file is refused (5). Returns 0 or the error number;
-// on failure `name` is untouched and no temporary copy remains.
+// Writes `bytes` as the new content of `name` the way outputs are replaced (output_file.h), never
+// in place: into an unnamed file in the same folder where the file system allows it, else into
+// TemporaryNameFor(name), created with the permission bits 0600; then synced, given the bits
+// `mode`, named TemporaryNameFor(name) and renamed over `name`. An existing read-only file is
+// refused (5). Returns 0 or the error number; on failure `name` is untouched and no temporary
+// copy remains.
 int ReplaceFileWhole(const std::string& name, const std::string& bytes, unsigned mode);
 
 // True when a new file can be made beside `name` (tried with a copy that goes at once).
@@ -82,11 +82,5 @@ bool CanCreateFileBeside(const std::string& name);
 
 // The permission bits of an existing file (through links); false when it cannot be read.
 bool FilePermissions(const std::string& name, unsigned* mode);
-
-// Test seam: from now on every new file that ReplaceFileWhole, CanCreateFileBeside or
-// FileLock::Acquire would make fails with the errno `error` (0: none), as in a folder that cannot
-// take a new file; `unnamed_error` the same for unnamed files only (EOPNOTSUPP: a file system
-// without them).
-void SetFileCreationFaults(int error, int unnamed_error);
 
 }  // namespace duduved

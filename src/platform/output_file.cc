@@ -11,8 +11,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/file_identity.h"
+#include "platform/filesystem.h"
 
 namespace duduved {
 namespace {
@@ -29,7 +31,6 @@ Slot g_slots[kSlots];
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 std::once_flag g_handlers_once;
-std::atomic<bool> g_named_only{false};
 
 void RemoveTemporariesAndStop(int signal_number) {
   for (Slot& slot : g_slots) {
@@ -78,36 +79,48 @@ void UnregisterTemporary(int* slot) {
 int ErrorFromErrno() { return WindowsErrorFromErrno(errno); }
 
 // A fresh hidden name beside the target; kept short enough for any file system.
-std::string TemporaryName(const std::string& target) {
+std::string FreshTemporaryName(const std::string& target) {
   static std::atomic<unsigned> counter{0};
-  const size_t slash = target.rfind('/');
-  const std::string base = target.substr(slash + 1, 200);
-  return target.substr(0, slash + 1) + "." + base + "." + std::to_string(::getpid()) + "-" +
+  const std::string folder = FolderPart(target);
+  const std::string base = target.substr(folder.size(), 200);
+  return folder + "." + base + "." + std::to_string(::getpid()) + "-" +
          std::to_string(counter.fetch_add(1)) + ".tmp";
+}
+
+// Gives the unnamed file `fd` the name `name`. Returns 0 or an errno.
+int LinkUnnamed(int fd, const std::string& name) {
+  // Through /proc any user may link it; the empty path needs a privilege.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  return errno;
 }
 
 // Gives the file open as `fd` a temporary name: creates it (`fd` < 0) or links the unnamed file.
 int NameTemporary(Replacement* replacement, int* fd) {
+  const std::string& fixed_name = replacement->options.temporary_name;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = TemporaryName(replacement->target);
+    const std::string name =
+        fixed_name.empty() ? FreshTemporaryName(replacement->target) : fixed_name;
     // Registered first: a signal between the two steps must find the name.
     int slot = RegisterTemporary(name);
-    int result;
+    int error = 0;
     if (*fd < 0) {
-      result = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (result >= 0) *fd = result;
+      *fd = CurrentEnv().CreateFile(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                    replacement->options.creation_mode);
+      if (*fd < 0) error = errno;
     } else {
-      const std::string unnamed = "/proc/self/fd/" + std::to_string(*fd);
-      result = ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+      error = LinkUnnamed(*fd, name);
     }
-    if (result >= 0) {
+    if (error == 0) {
       replacement->temporary = name;
       replacement->slot = slot;
       return 0;
     }
-    const int error = errno;
     UnregisterTemporary(&slot);
-    if (error != EEXIST) return WindowsErrorFromErrno(error);
+    // A fixed name that is taken stays taken.
+    if (error != EEXIST || !fixed_name.empty()) return WindowsErrorFromErrno(error);
   }
   return WindowsErrorFromErrno(EEXIST);
 }
@@ -119,9 +132,32 @@ bool CanLinkUnnamedFiles() {
   return can;
 }
 
-// The old file's owner and permission bits for the new one (in this order: a change of owner
-// clears the set-user-ID bit).
-int KeepAttributes(const Replacement& replacement, int fd) {
+// The errors of a file system (or kernel) that has no unnamed files.
+bool UnnamedUnsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Makes the temporary file beside the target: an unnamed one where the file system has them,
+// else a named one.
+int MakeTemporary(Replacement* replacement, int* fd) {
+  if (CanLinkUnnamedFiles()) {
+    // The target is a resolved path, so it names its folder.
+    *fd = CurrentEnv().CreateFile(FolderPart(replacement->target), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                                  replacement->options.creation_mode);
+    if (*fd >= 0) return 0;
+    // Anything but "this file system cannot" is the folder's own fault and ends here.
+    if (!UnnamedUnsupported(errno)) return ErrorFromErrno();
+  }
+  return NameTemporary(replacement, fd);
+}
+
+// The permission bits the options ask for, or the old file's owner and bits (in this order: a
+// change of owner clears the set-user-ID bit).
+int SetAttributes(const Replacement& replacement, int fd) {
+  if (replacement.options.mode >= 0) {
+    const mode_t mode = static_cast<mode_t>(replacement.options.mode) & 07777;
+    return ::fchmod(fd, mode) == 0 ? 0 : ErrorFromErrno();
+  }
   struct stat old;
   if (::stat(replacement.target.c_str(), &old) != 0) return 0;  // a new file
   struct stat mine;
@@ -136,8 +172,10 @@ int KeepAttributes(const Replacement& replacement, int fd) {
 
 }  // namespace
 
-int BeginReplacement(const std::string& name, Replacement* replacement, int* fd) {
+int BeginReplacement(const std::string& name, Replacement* replacement, int* fd,
+                     const ReplacementOptions& options) {
   *replacement = Replacement{};
+  replacement->options = options;
   *fd = -1;
   if (const int error = ResolveOutputPath(name, &replacement->target)) return error;
   const char* target = replacement->target.c_str();
@@ -155,14 +193,7 @@ int BeginReplacement(const std::string& name, Replacement* replacement, int* fd)
   } else if (errno != ENOENT) {
     return ErrorFromErrno();
   }
-  if (!g_named_only.load() && CanLinkUnnamedFiles()) {
-    const std::string folder = replacement->target.substr(0, replacement->target.rfind('/') + 1);
-    *fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (*fd >= 0) return 0;
-    // Anything but "this file system cannot" is the folder's own fault and ends here.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return ErrorFromErrno();
-  }
-  return NameTemporary(replacement, fd);
+  return MakeTemporary(replacement, fd);
 }
 
 int CommitReplacement(Replacement* replacement, int fd) {
@@ -170,7 +201,8 @@ int CommitReplacement(Replacement* replacement, int fd) {
     *replacement = Replacement{};
     return ::close(fd) == 0 ? 0 : ErrorFromErrno();
   }
-  int error = KeepAttributes(*replacement, fd);
+  int error = SetAttributes(*replacement, fd);
+  if (error == 0 && replacement->options.sync && ::fsync(fd) != 0) error = ErrorFromErrno();
   if (error == 0 && replacement->temporary.empty()) error = NameTemporary(replacement, &fd);
   if (::close(fd) != 0 && error == 0) error = ErrorFromErrno();
   if (error == 0 && ::rename(replacement->temporary.c_str(), replacement->target.c_str()) != 0) {
@@ -190,7 +222,5 @@ void DiscardReplacement(Replacement* replacement, int fd) {
   UnregisterTemporary(&replacement->slot);
   *replacement = Replacement{};
 }
-
-void UseNamedTemporariesForTesting(bool named) { g_named_only.store(named); }
 
 }  // namespace duduved

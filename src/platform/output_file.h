@@ -9,15 +9,30 @@
 // its handlers). A symbolic link stays: the file it points to is replaced. The replaced file keeps
 // its permission bits (and its owner where the process may give it away); a new file gets 0666
 // less the umask. A device or pipe holds nothing to replace and is written straight.
-// File (file.h, Mode::kReplace) drives these calls; they throw nothing and show nothing.
+// File (file.h, Mode::kReplace) drives these calls for the outputs; the settings file is replaced
+// by the same calls with other options (filesystem.h, ReplaceFileWhole). The files are made
+// through the environment (env.h, Env::CreateFile). They throw nothing and show nothing.
 #pragma once
 
 #include <string>
 
 namespace duduved {
 
+// How the new file is made; the outputs take the defaults.
+struct ReplacementOptions {
+  // The temporary file's name where it has one; empty: a fresh hidden name as above.
+  std::string temporary_name;
+  // The permission bits the temporary file is made with (less the umask).
+  unsigned creation_mode = 0666;
+  // The permission bits the new file gets; negative: the replaced file's bits and owner.
+  int mode = -1;
+  // The new file goes to the disk (fsync) before it takes the old one's place.
+  bool sync = false;
+};
+
 // One file opened for replacing.
 struct Replacement {
+  ReplacementOptions options;
   std::string target;     // the resolved path the output goes to
   std::string temporary;  // the temporary file's name once it has one
   bool in_place = false;  // a device or pipe, written straight
@@ -26,7 +41,8 @@ struct Replacement {
 
 // Checks that `name` can be replaced and makes the temporary file beside it (this is where a
 // missing or unwritable folder shows). Returns 0 and the file to write in *fd, or the error number.
-int BeginReplacement(const std::string& name, Replacement* replacement, int* fd);
+int BeginReplacement(const std::string& name, Replacement* replacement, int* fd,
+                     const ReplacementOptions& options = {});
 
 // Puts the written file in the target's place and closes `fd`. Returns 0 or the error number; on
 // failure the target is as it was and the temporary file is gone.
@@ -34,8 +50,5 @@ int CommitReplacement(Replacement* replacement, int fd);
 
 // Closes `fd` and removes the temporary file; the target stays as it was.
 void DiscardReplacement(Replacement* replacement, int fd);
-
-// Tests: make temporary files with names, as where the file system has no unnamed ones.
-void UseNamedTemporariesForTesting(bool named);
 
 }  // namespace duduved

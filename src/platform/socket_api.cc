@@ -97,19 +97,11 @@ class PosixSockets : public SocketApi {
   int Close(int s) override { return Check(::close(s)); }
 
   int LocalName(int s, uint32_t* addr, uint16_t* port) override {
-    sockaddr_in sa;
-    socklen_t len = sizeof sa;
-    if (::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len) < 0) return Check(-1);
-    ReadAddress(sa, addr, port);
-    return 0;
+    return AddressOf(::getsockname, s, addr, port);
   }
 
   int PeerName(int s, uint32_t* addr, uint16_t* port) override {
-    sockaddr_in sa;
-    socklen_t len = sizeof sa;
-    if (::getpeername(s, reinterpret_cast<sockaddr*>(&sa), &len) < 0) return Check(-1);
-    ReadAddress(sa, addr, port);
-    return 0;
+    return AddressOf(::getpeername, s, addr, port);
   }
 
   int SetNoDelay(int s) override {
@@ -143,6 +135,16 @@ class PosixSockets : public SocketApi {
   int Check(int result) {
     if (result < 0) last_error_ = SocketErrorFromErrno(errno);
     return result;
+  }
+
+  // The address and port that `name_call` (getsockname or getpeername) tells for the socket.
+  int AddressOf(int (*name_call)(int, sockaddr*, socklen_t*), int s, uint32_t* addr,
+                uint16_t* port) {
+    sockaddr_in sa;
+    socklen_t len = sizeof sa;
+    if (name_call(s, reinterpret_cast<sockaddr*>(&sa), &len) < 0) return Check(-1);
+    ReadAddress(sa, addr, port);
+    return 0;
   }
 
   int Fail(int err) {

@@ -19,7 +19,6 @@
 #include "frame/textfil.h"
 #include "frame_test_env.h"
 #include "platform/environment.h"
-#include "platform/filesystem.h"
 #include "support/test_env.h"
 
 namespace duduved {
@@ -31,8 +30,6 @@ using frametest::WriteFile;
 
 class SettingsSharingTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetFileCreationFaults(0, 0); }
-
   // The names in the folder, sorted.
   std::set<std::string> Entries() const {
     std::set<std::string> names;
@@ -153,7 +150,7 @@ TEST_F(SettingsSharingTest, KilledSavesNeverTearTheFileNorLeaveACopy) {
   } kinds[] = {{"unnamed copies", 0}, {"named copies", EOPNOTSUPP}};
   std::mt19937 random(20260312);
   for (const auto& kind : kinds) {
-    SetFileCreationFaults(0, kind.unnamed_error);  // the children inherit it
+    env_.unnamed_creation_error = kind.unnamed_error;  // the children inherit it
     for (int round = 0; round < 100 && !HasFailure(); ++round) {
       int ready[2];
       ASSERT_EQ(0, ::pipe(ready));
@@ -236,7 +233,8 @@ TEST_F(SettingsSharingTest, AFolderThatCannotTakeAFileFailsTheSaveAndLeavesTheFi
     OpenSettings(file_);
     WriteSetting("b", "2");
 
-    SetFileCreationFaults(EACCES, c.unnamed_error);
+    env_.refuse_new_files_in = dir_.Path();
+    env_.unnamed_creation_error = c.unnamed_error;
     EXPECT_TRUE(SettingsFileReadOnly(file_)) << label;
     try {
       SaveSettings();
@@ -249,7 +247,7 @@ TEST_F(SettingsSharingTest, AFolderThatCannotTakeAFileFailsTheSaveAndLeavesTheFi
     EXPECT_EQ(before, Entries()) << label;
 
     // The write is kept for a save that can be made.
-    SetFileCreationFaults(0, c.unnamed_error);
+    env_.refuse_new_files_in.clear();
     EXPECT_FALSE(SettingsFileReadOnly(file_)) << label;
     SaveSettings();
     EXPECT_EQ("[STANDARD]\r\na=1\r\nb=2\r\n\r\n", ReadFile(file_)) << label;
@@ -326,10 +324,6 @@ class SettingsSharingStartupTest : public ::testing::Test {
     WriteFile(home_ / "registry.txt", "[Network\\Logon]\nUsername=kari\n");
     ::setenv("DUDUVED_REGISTRY_FILE", (home_ / "registry.txt").c_str(), 1);
   }
-  void TearDown() override {
-    SetFileCreationFaults(0, 0);
-  }
-
   frametest::FakeHome home_;
   testing::TestEnv env_;
 };
@@ -338,7 +332,7 @@ TEST_F(SettingsSharingStartupTest, FolderThatCannotTakeAFileMakesTheFileReadOnly
   const std::string settings_file = home_ / "SKELVARO.INI";
   const std::string original = "[STANDARD]\r\nProgramDebug=1\r\n";
   WriteFile(settings_file, original);
-  SetFileCreationFaults(EACCES, 0);
+  env_.refuse_new_files_in = home_.Home();
   // The folder lookups of start-up would store the folders; they do not try.
   FrameStartup({});
   const std::string log = LogFileName;

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "frame/startup.h"
 #include "frame/textfil.h"
 #include "frame/xmldata.h"
-#include "platform/file.h"
 #include "platform/inout_error.h"
 #include "support/test_env.h"
 
@@ -166,11 +166,11 @@ TEST_F(TextFileTest, RewriteReplacesTheOldFileOnlyWhenClosedWell) {
       ASSERT_EQ(0, OpenForRewrite(file, name));
       EXPECT_EQ(0, WriteToTextFile(file, "ny"));
       EXPECT_EQ("old", ReadFile(name));
-      FailWriteForTesting(c.failing_write, 101);
+      env_.FailWrite(c.failing_write, ENOSPC);
       if (c.close) {
         EXPECT_EQ(c.failing_write ? 101 : 0, CloseTextFile(file));
       }
-      FailWriteForTesting(0, 0);
+      env_.FailWrite(0, 0);
     }
     EXPECT_EQ(c.content, ReadFile(name));
     EXPECT_EQ(c.boxes, env_.MessageTexts());

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,7 +13,6 @@
 
 #include "platform/file.h"
 #include "platform/file_identity.h"
-#include "platform/output_file.h"
 #include "support/test_env.h"
 
 namespace duduved {
@@ -96,20 +96,17 @@ TEST(FileIdentityTest, ResolvedOutputPaths) {
 // no unnamed ones.
 class ReplaceTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    UseNamedTemporariesForTesting(false);
-    FailWriteForTesting(0, 0);
-  }
   template <typename Body>
   void ForBothKinds(const Body& body) {
     for (const bool named : {false, true}) {
       SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
-      UseNamedTemporariesForTesting(named);
+      env_.unnamed_creation_error = named ? EOPNOTSUPP : 0;
       body(named);
     }
   }
 
   TempDir dir_;
+  testing::TestEnv env_;
   const std::string target_ = dir_ / "out.txt";
 };
 
@@ -159,13 +156,14 @@ TEST_F(ReplaceTest, AFileNotClosedOrFailingLeavesTheOldOneAndNoTemporary) {
   const struct {
     const char* name;
     int64_t failing_write;  // 0: none
-    int error;              // the one injected, and what the writes or Close return
+    int injected;           // the errno of the failing write
+    int error;              // what the writes or Close return
     End end;
   } cases[] = {
-      {"abandoned", 0, 0, kAbandon},
-      {"destroyed without Close", 0, 0, kDestroy},
-      {"second write fails", 2, 101, kClose},
-      {"the flush in Close fails", 3, 32, kClose},
+      {"abandoned", 0, 0, 0, kAbandon},
+      {"destroyed without Close", 0, 0, 0, kDestroy},
+      {"second write fails", 2, ENOSPC, 101, kClose},
+      {"the flush in Close fails", 3, EBUSY, 32, kClose},
   };
   ForBothKinds([&](bool) {
     for (const auto& c : cases) {
@@ -174,14 +172,14 @@ TEST_F(ReplaceTest, AFileNotClosedOrFailingLeavesTheOldOneAndNoTemporary) {
       {
         File file(10);  // three writes of 8 bytes: two buffers handed on, the third at Close
         ASSERT_EQ(0, file.Open(target_, File::Mode::kReplace));
-        FailWriteForTesting(c.failing_write, c.error);
+        env_.FailWrite(c.failing_write, c.injected);
         int error = 0;
         for (int i = 0; i < 3 && error == 0; ++i) error = file.Write("12345678", 8);
         // A failed write ends the work: the file goes with its owner, as in the engines.
         if (c.end == kClose && error == 0) error = file.Close();
         if (c.end == kAbandon) file.Abandon();
         EXPECT_EQ(c.error, error);
-        FailWriteForTesting(0, 0);
+        env_.FailWrite(0, 0);
       }
       EXPECT_EQ("old", ReadFile(target_));
       EXPECT_EQ(std::set<std::string>{"out.txt"}, Listing(dir_.Path()));
@@ -246,7 +244,7 @@ TEST_F(ReplaceTest, AStoppingSignalRemovesNamedTemporaries) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      UseNamedTemporariesForTesting(true);
+      env_.unnamed_creation_error = EOPNOTSUPP;
       File file;
       if (file.Open(target_, File::Mode::kReplace) != 0 || file.Write("new", 3) != 0 ||
           file.Flush() != 0 || Listing(dir_.Path()).size() != 2) {

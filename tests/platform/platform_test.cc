@@ -235,18 +235,26 @@ TEST(WriteAllTest, GoesOnUntilAllIsWrittenAndNamesTheFailure) {
   }
 }
 
+// A whole-file replacement (the settings file's) with either kind of temporary file.
 TEST(FileSystemTest, AReplacementThatFailsLeavesTheOldFile) {
-  testing::TempDir dir;
-  testing::WriteFile(dir / "SKELVARO.INI", "old");
-  ScriptedWrites env;
-  env.script = {{1, 0}, {-1, ENOSPC}};
-  EXPECT_EQ(101, ReplaceFileContents(dir / "SKELVARO.INI", "new contents"));
-  EXPECT_EQ("old", testing::ReadFile(dir / "SKELVARO.INI"));
-  // No temporary file is left beside it.
-  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.Path()),
-                             std::filesystem::directory_iterator()));
-  EXPECT_EQ(0, ReplaceFileContents(dir / "SKELVARO.INI", "new contents"));
-  EXPECT_EQ("new contents", testing::ReadFile(dir / "SKELVARO.INI"));
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+    testing::TempDir dir;
+    testing::WriteFile(dir / "SKELVARO.INI", "old");
+    ScriptedWrites env;
+    env.unnamed_creation_error = named ? EOPNOTSUPP : 0;
+    env.script = {{1, 0}, {-1, ENOSPC}};
+    EXPECT_EQ(101, ReplaceFileWhole(dir / "SKELVARO.INI", "new contents", 0640));
+    EXPECT_EQ("old", testing::ReadFile(dir / "SKELVARO.INI"));
+    // No temporary file is left beside it.
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.Path()),
+                               std::filesystem::directory_iterator()));
+    EXPECT_EQ(0, ReplaceFileWhole(dir / "SKELVARO.INI", "new contents", 0640));
+    EXPECT_EQ("new contents", testing::ReadFile(dir / "SKELVARO.INI"));
+    unsigned mode = 0;
+    ASSERT_TRUE(FilePermissions(dir / "SKELVARO.INI", &mode));
+    EXPECT_EQ(0640u, mode);
+  }
 }
 
 TEST(FileTest, OpenErrorsCarryWindowsNumbers) {
@@ -284,6 +292,35 @@ TEST(FileSystemTest, DeleteRemovesFilesOnly) {
   EXPECT_EQ(2, DeleteFile(dir / "a"));
   EXPECT_EQ(5, DeleteFile(dir / "folder"));
   EXPECT_TRUE(FolderExists(dir / "folder"));
+}
+
+// Reads past the buffer: at the file position (counted in BytesRead) or at an offset (the position
+// stays); both stop at the end of the file.
+TEST(FileTest, ReadsIntoTheCallersMemory) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "f", "0123456789");
+  File file(4);
+  ASSERT_EQ(0, file.Open(dir / "f", File::Mode::kRead));
+  const struct {
+    int64_t offset;  // -1: at the file position
+    size_t capacity;
+    std::string read;
+  } cases[] = {
+      {-1, 3, "012"}, {7, 5, "789"}, {0, 2, "01"}, {-1, 4, "3456"}, {-1, 9, "789"}, {-1, 1, ""},
+  };
+  for (const auto& c : cases) {
+    std::string data(c.capacity, '?');
+    size_t got = 99;
+    EXPECT_EQ(0, c.offset < 0 ? file.ReadInto(data.data(), c.capacity, &got)
+                              : file.ReadAt(data.data(), c.capacity, c.offset, &got));
+    EXPECT_EQ(c.read, data.substr(0, got)) << c.offset << " " << c.capacity;
+  }
+  EXPECT_EQ(10, file.BytesRead());
+  EXPECT_EQ(0, file.Close());
+  size_t got = 99;
+  char byte;
+  EXPECT_EQ(103, file.ReadInto(&byte, 1, &got));
+  EXPECT_EQ(0u, got);
 }
 
 TEST(FileTest, FullDiskIsCode101) {

@@ -1,5 +1,11 @@
 #include "support/test_env.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
 #include "frame/startup.h"
 #include "frame/xmldata.h"
 #include "platform/message_sink.h"
@@ -64,6 +70,47 @@ void TestEnv::ServerSettingsDialog(const std::string& caption, const std::string
 
 std::string TestEnv::ExecutablePath() {
   return executable_path.empty() ? EnvWrapper::ExecutablePath() : executable_path;
+}
+
+void TestEnv::FailWrite(int64_t nth, int error) {
+  write_error_.store(error);
+  writes_before_failure_.store(nth);
+}
+
+int64_t TestEnv::Write(int fd, const char* data, size_t size, int64_t offset) {
+  if (writes_before_failure_.load() > 0 && writes_before_failure_.fetch_sub(1) == 1) {
+    errno = write_error_.load();
+    return -1;
+  }
+  return EnvWrapper::Write(fd, data, size, offset);
+}
+
+namespace {
+
+// One spelling of a folder's path, whichever way it was written.
+std::string FolderKey(const std::string& folder) {
+  std::error_code ignored;
+  std::string key =
+      std::filesystem::weakly_canonical(folder.empty() ? "." : folder, ignored).string();
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
+
+}  // namespace
+
+int TestEnv::CreateFile(const std::string& path, int flags, unsigned mode) {
+  const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+  // An unnamed file is made in the folder `path`; a named one in the folder that holds it.
+  const std::string folder = unnamed ? path : std::filesystem::path(path).parent_path().string();
+  int error = unnamed ? unnamed_creation_error : 0;
+  if (!refuse_new_files_in.empty() && FolderKey(folder) == FolderKey(refuse_new_files_in)) {
+    error = EACCES;
+  }
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return EnvWrapper::CreateFile(path, flags, mode);
 }
 
 }  // namespace duduved::testing

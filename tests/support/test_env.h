@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -85,8 +87,9 @@ struct Box {
 
 // The environment of a test: installed over the one in use for its life, with the process state
 // reset (ResetProcessState) when it begins and when it ends. It records the boxes instead of
-// showing them; every other call goes to the environment beneath unless the test sets its
-// replacement below or overrides the call in a class of its own.
+// showing them and fails the file writes and file creations a test asks it to; every other call
+// goes to the environment beneath unless the test sets its replacement below or overrides the
+// call in a class of its own.
 class TestEnv : public EnvWrapper {
  public:
   TestEnv();
@@ -100,6 +103,16 @@ class TestEnv : public EnvWrapper {
   std::function<void(const std::string& caption, const std::string& settings_name)>
       server_settings_dialog;
   std::string executable_path;
+
+  // File faults. The `nth` write from now (1: the next one; a buffer that a file hands on is one
+  // write) fails with the errno `error`, once; 0 turns it off. Writes on any thread count.
+  void FailWrite(int64_t nth, int error);
+  // New files (CreateFile) right in this folder, named or unnamed, fail with EACCES, as where the
+  // process may not write the folder. Empty: none.
+  std::string refuse_new_files_in;
+  // Other unnamed new files (O_TMPFILE) fail with this errno: EOPNOTSUPP stands for a file system
+  // without them, so that named temporaries are used. 0: none.
+  int unnamed_creation_error = 0;
 
   // The boxes shown, in order.
   std::vector<Box> message_boxes;
@@ -115,9 +128,13 @@ class TestEnv : public EnvWrapper {
   void ErrorBox(const std::string& title, const std::string& text) override;
   void ServerSettingsDialog(const std::string& caption, const std::string& settings_name) override;
   std::string ExecutablePath() override;
+  int64_t Write(int fd, const char* data, size_t size, int64_t offset) override;
+  int CreateFile(const std::string& path, int flags, unsigned mode) override;
 
  private:
   Env* previous_;
+  std::atomic<int64_t> writes_before_failure_{0};
+  std::atomic<int> write_error_{0};
 };
 
 }  // namespace duduved::testing

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -8,10 +9,8 @@
 
 #include "frame/fileutil.h"
 #include "platform/codepage.h"
-#include "platform/file.h"
 #include "platform/file_identity.h"
 #include "platform/inout_error.h"
-#include "platform/output_file.h"
 #include "support/test_env.h"
 #include "wordlist/convert.h"
 
@@ -52,11 +51,6 @@ std::map<std::string, std::string> FolderContents(const std::string& folder) {
 // Each test runs as in a fresh process, in a folder of its own, with boxes recorded.
 class ConvertTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    UseNamedTemporariesForTesting(false);
-    FailWriteForTesting(0, 0);
-  }
-
   ConversionResult Convert(const std::string& input) {
     WriteFile(list_, input);
     return ConvertWordList(list_, corrected_, records_,
@@ -287,21 +281,22 @@ TEST_F(ConvertTest, AFailedRunLeavesTheOldOutputsAndNoTemporaryFile) {
     const char* name;
     std::string records;
     int64_t failing_write;  // 0: none
+    int fault;              // the errno of the failing write
     int code;
     std::string message;
   } cases[] = {
-      {"the first write fails", records_, 1, 101, "Disk full"},
-      {"a write in the middle fails", records_, 20, 101, "Disk full"},
-      {"the system refuses a write", records_, 9, 32, "I/O error 32"},
-      {"record file in a missing folder", dir_ / "no/ord.rdb", 0, 2, "File not found"},
+      {"the first write fails", records_, 1, ENOSPC, 101, "Disk full"},
+      {"a write in the middle fails", records_, 20, ENOSPC, 101, "Disk full"},
+      {"the system refuses a write", records_, 9, EBUSY, 32, "I/O error 32"},
+      {"record file in a missing folder", dir_ / "no/ord.rdb", 0, 0, 2, "File not found"},
   };
   for (const bool named : {false, true}) {
-    UseNamedTemporariesForTesting(named);
+    env_.unnamed_creation_error = named ? EOPNOTSUPP : 0;
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (named ? ", named temporary" : ""));
       WriteFile(corrected_, "old corrected");
       WriteFile(records_, "old records");
-      FailWriteForTesting(c.failing_write, c.code);
+      env_.FailWrite(c.failing_write, c.fault);
       try {
         ConvertWordList(list_, corrected_, c.records);
         ADD_FAILURE() << "no in/out error";
@@ -309,7 +304,7 @@ TEST_F(ConvertTest, AFailedRunLeavesTheOldOutputsAndNoTemporaryFile) {
         EXPECT_EQ(c.code, error.Code());
         EXPECT_EQ(c.message, error.what());
       }
-      FailWriteForTesting(0, 0);
+      env_.FailWrite(0, 0);
       EXPECT_EQ((std::map<std::string, std::string>{
                     {"ord.dic", input}, {"ord.txt", "old corrected"}, {"ord.rdb", "old records"}}),
                 FolderContents(dir_.Path()));

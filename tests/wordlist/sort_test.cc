@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <random>
@@ -9,10 +10,8 @@
 
 #include "frame/fileutil.h"
 #include "platform/codepage.h"
-#include "platform/file.h"
 #include "platform/file_identity.h"
 #include "platform/inout_error.h"
-#include "platform/output_file.h"
 #include "support/test_env.h"
 #include "wordlist/clean.h"
 #include "wordlist/sort.h"
@@ -48,11 +47,7 @@ std::string Describe(const SortOptions& options) {
 
 class SortTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    SetWordListCodePage(CodePage::kCp1252);
-    FailWriteForTesting(0, 0);
-    UseNamedTemporariesForTesting(false);
-  }
+  void TearDown() override { SetWordListCodePage(CodePage::kCp1252); }
 
   // Sorts `input` and returns the output file's bytes.
   std::string Sort(const std::string& input, const SortOptions& options = {}) {
@@ -64,6 +59,7 @@ class SortTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  testing::TestEnv env_;
   const std::string list_ = dir_ / "ord.dic";
   const std::string output_ = dir_ / "ord.txt";
   std::vector<std::string> phases_;
@@ -318,7 +314,7 @@ TEST_F(SortTest, OutputErrorsLeaveTheOldOutput) {
   const struct {
     const char* name;
     std::string output;
-    int64_t failing_write;  // 0: none
+    int64_t failing_write;  // 0: none; else it fails with ENOSPC
     int code;
     std::string last_phase;
     bool read;  // the list was read
@@ -330,13 +326,13 @@ TEST_F(SortTest, OutputErrorsLeaveTheOldOutput) {
       {"a late write fails", output_, 5, 101, kPhaseWriting, true},
   };
   for (const bool named : {false, true}) {
-    UseNamedTemporariesForTesting(named);
+    env_.unnamed_creation_error = named ? EOPNOTSUPP : 0;
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (named ? ", named temporary" : ""));
       WriteFile(output_, "old");
       phases_.clear();
       bool read = false;
-      FailWriteForTesting(c.failing_write, c.code);
+      env_.FailWrite(c.failing_write, ENOSPC);
       try {
         SortWordList(
             list_, c.output, [this](const std::string& p) { phases_.push_back(p); },
@@ -345,7 +341,7 @@ TEST_F(SortTest, OutputErrorsLeaveTheOldOutput) {
       } catch (const EInOutError& error) {
         EXPECT_EQ(c.code, error.Code());
       }
-      FailWriteForTesting(0, 0);
+      env_.FailWrite(0, 0);
       EXPECT_EQ(c.last_phase, phases_.back());
       EXPECT_EQ(c.read, read);
       EXPECT_EQ("old", ReadFile(output_));

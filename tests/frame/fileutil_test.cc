@@ -1,12 +1,12 @@
 // Password scrambling and the form a stored password takes in the settings file.
-#include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "frame/fileutil.h"
 #include "frame/settings.h"
-#include "tests/frame/frame_test_env.h"
+#include "frame_test_env.h"
 
 namespace duduved {
 namespace {
