@@ -13,6 +13,8 @@ packages=(
   python3 python3-pyftpdlib
   # benchmarks: word lists from real dictionaries, the peer tools, peak-memory measurement
   hunspell-no hunspell-en-us hunspell-de-de wnorwegian wamerican coreutils curl time
+  # fuzzing: clang with its libFuzzer and sanitizer run-times
+  clang libclang-rt-14-dev
 )
 
 missing=()
