@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/file.h"
 #include "platform/filesystem.h"
 
 namespace duduved::fuzz {
@@ -37,9 +38,11 @@ class ScratchFolder {
 
  private:
   ScratchFolder() {
+    // Outputs are synced when replaced: in memory that costs nothing, on a disk most of the run.
     const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/duduved-fuzz-XXXXXX";
+    std::string folder = base != nullptr && *base != '\0' ? base : "/tmp";
+    if (base == nullptr && FolderExists("/dev/shm")) folder = "/dev/shm";
+    std::string pattern = folder + "/duduved-fuzz-XXXXXX";
     FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
     path_ = pattern;
   }
