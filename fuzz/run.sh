@@ -13,7 +13,7 @@ shift
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(settings text_line sort ftp_reply pasv_reply size_reply password lower_case)
+  targets=(settings text_line sort sort_large ftp_reply pasv_reply size_reply password lower_case)
 fi
 
 failed=()
