@@ -63,6 +63,13 @@ inline std::string ReadFileOrDie(const std::string& name) {
   return bytes;
 }
 
+// Leading and trailing bytes up to 0x20 removed.
+inline std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
 // The lines of a word list: the input ends at the end or at a Ctrl-Z that starts a line; a line
 // ends at LF; every CR is dropped (the one before LF ends the line, any other is removed); a
 // line end at the very end makes no empty line after it.

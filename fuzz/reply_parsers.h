@@ -26,11 +26,4 @@ inline std::optional<int64_t> DecimalInteger(std::string_view text, int64_t min,
   return value;
 }
 
-// Leading and trailing bytes up to 0x20 removed.
-inline std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace duduved::fuzz
