@@ -4,7 +4,7 @@
 // the network layer's exceptions (or the conversion error of a bad passive reply) and never
 // anything else; every reply it took consists of non-empty trimmed lines without a line end and
 // no longer than the line limit, and one of several lines begins with a code and "-"; the client
-// sends nothing but its command lines.
+// sends nothing but its command lines; a fetch that succeeds holds what the data connection gave.
 //
 // Input: one byte of flags (the lowest bit: passive; the rest: the receive size, 1 to 128), then
 // the server's bytes.
@@ -21,6 +21,8 @@
 
 namespace duduved::fuzz {
 namespace {
+
+constexpr char kFileContents[] = "file contents";
 
 bool IsTrimmed(const std::string& line) {
   return !line.empty() && static_cast<unsigned char>(line.front()) > ' ' &&
@@ -75,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool passive = (data[0] & 1) != 0;
   const size_t piece = (data[0] >> 1) + 1;
   FakeSockets sockets(std::string(reinterpret_cast<const char*>(data + 1), size - 1), piece,
-                      "file contents");
+                      kFileContents);
 
   TIdFTP ftp;
   ftp.SetHost("127.0.0.1");
@@ -85,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Run(ftp, [&] { ftp.ConnectServer(true); })) {
     Run(ftp, [&] { ftp.RemoteFileSize("file"); });
     MemoryStream fetched;
-    Run(ftp, [&] { ftp.FetchFile("file", fetched); });
+    if (Run(ftp, [&] { ftp.FetchFile("file", fetched); })) {
+      FUZZ_CHECK(fetched.Data() == kFileContents);
+    }
     FUZZ_CHECK(ftp.DataConnection() == nullptr);
     MemoryStream source("abc");
     Run(ftp, [&] { ftp.StoreFile(source, "copy"); });
