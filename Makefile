@@ -1,6 +1,6 @@
-# The set-up commands: `make run`, `make test`, `make bench`, `make install`, `make package`.
-# Each installs what is missing first.
-.PHONY: all deps run test tsan bench install package package-test format clean
+# The set-up commands: `make run`, `make test`, `make bench`, `make fuzz`, `make install`,
+# `make package`. Each installs what is missing first.
+.PHONY: all deps run test tsan bench fuzz install package package-test format clean
 
 JOBS ?= 2
 PREFIX ?= /usr/local
@@ -36,6 +36,16 @@ tsan: deps
 	cmake --build build/tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
+# The libFuzzer targets of fuzz/, built with clang and the sanitizers; each runs FUZZ_SECONDS
+# seconds (default 60). A finding makes the run fail; its input is under build/fuzz/fuzz/findings.
+FUZZ_SECONDS ?= 60
+
+fuzz: deps
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DDUDUVED_FUZZ=ON -DDUDUVED_TESTS=OFF -DDUDUVED_UI=OFF
+	cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh build/fuzz
+
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUDUVED_TESTS=OFF -DDUDUVED_BENCH=ON -DDUDUVED_UI=OFF
 	cmake --build build/bench -j $(JOBS)
@@ -65,7 +75,7 @@ package-test: deps
 	cd build/package && ctest -L package --output-on-failure
 
 format:
-	find src tests bench -name '*.h' -o -name '*.cc' -o -name '*.cpp' | xargs clang-format -i
+	find src tests bench fuzz -name '*.h' -o -name '*.cc' -o -name '*.cpp' | xargs clang-format -i
 
 clean:
 	rm -rf build

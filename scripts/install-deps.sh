@@ -17,6 +17,8 @@ packages=(
   hunspell-no hunspell-en-us hunspell-de-de wnorwegian wamerican coreutils curl time
   # installing and packaging: the manual page, the menu entry's check, the Debian package and its lint
   help2man desktop-file-utils dpkg-dev lintian
+  # fuzzing: clang with its libFuzzer and sanitizer run-times
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -23,6 +23,9 @@ constexpr unsigned char kLastDigitBase = 0x21;
 
 bool IsLineBreaking(unsigned char byte) { return byte == 0 || byte == '\n' || byte == '\r'; }
 
+// Loading trims such bytes off both ends of a value.
+bool IsTrimmedAtLoading(unsigned char byte) { return byte <= 0x20; }
+
 unsigned char InnerDigitByte(unsigned digit) {
   // 0, 10 and 13 are skipped: digit 0 is byte 1, digit 9 is byte 11, digit 11 is byte 14.
   unsigned byte = digit + 1;
@@ -97,7 +100,10 @@ std::string UnscramblePassword(const std::string& stored) {
 }
 
 std::string PasswordSettingValue(const std::string& stored) {
-  bool needs_encoding = !stored.empty() && stored[0] == kEncodedMarker;
+  // A form cut at 255 bytes ends in a scrambled byte instead of "2", which may be trimmed.
+  bool needs_encoding =
+      !stored.empty() && (stored.front() == kEncodedMarker || IsTrimmedAtLoading(stored.front()) ||
+                          IsTrimmedAtLoading(stored.back()));
   for (const char c : stored) needs_encoding = needs_encoding || IsLineBreaking(c);
   if (!needs_encoding) return stored;
 

@@ -36,10 +36,11 @@ bool PasswordFitsStoredForm(const std::string& password);
 // remaining byte minus its position modulo 256.
 std::string UnscramblePassword(const std::string& stored);
 
-// The value a stored form is kept under in the settings file. A form free of NUL, CR and LF is
-// its own value. Any other form, which the settings file could not hold, becomes "~" followed by
-// its inner bytes (without the two wrapper bytes) written as one number in a digit alphabet
-// free of those bytes; see README.md. The value is at most 255 bytes.
+// The value a stored form is kept under in the settings file. A form free of NUL, CR and LF whose
+// first and last bytes lie above 0x20 (loading trims those; only a form cut at 255 bytes can end
+// in one) is its own value. Any other form, which the settings file could not hold, becomes "~"
+// followed by its inner bytes (without the two wrapper bytes) written as one number in a digit
+// alphabet free of those bytes; see README.md. The value is at most 255 bytes.
 std::string PasswordSettingValue(const std::string& stored);
 
 // The stored form of a settings value; inverts PasswordSettingValue. A value that is not a

@@ -25,7 +25,15 @@ std::string PortArgument(const std::string& ip, int port) {
   return text + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
 }
 
-// The port of a 227 reply line; a piece that is not a decimal integer raises EConvertError. The
+// A byte of the port in a 227 reply: a decimal integer from 0 to 255. Any other piece raises
+// EConvertError, the error of every malformed 227 reply (a large number would overflow the port).
+int PassivePortByte(const std::string& piece) {
+  const int32_t value = StrToInt(piece);
+  if (value < 0 || value > 255) throw EConvertError("'" + piece + "' is not a valid integer value");
+  return value;
+}
+
+// The port of a 227 reply line; a port piece that is not a byte raises EConvertError. The
 // address pieces are not followed: the data connection goes to the control connection's peer.
 int ParsePassivePort(const std::string& line) {
   std::string text = TrimText(line);
@@ -46,7 +54,7 @@ int ParsePassivePort(const std::string& line) {
     start = comma + 1;
   }
   pieces.resize(std::max<size_t>(pieces.size(), 6));
-  return StrToInt(pieces[4]) * 256 + StrToInt(pieces[5]);
+  return PassivePortByte(pieces[4]) * 256 + PassivePortByte(pieces[5]);
 }
 
 }  // namespace

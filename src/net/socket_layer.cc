@@ -151,8 +151,10 @@ int32_t StrToInt(const std::string& text) {
   size_t digits = 0;
   for (; i < text.size(); ++i, ++digits) {
     char c = text[i];
-    if (c < '0' || c > '9' || digits >= 10) break;
-    value = value * 10 + (c - '0');
+    if (c < '0' || c > '9') break;
+    // Leading zeros may make any number of digits; a value past 32 bits only has to stay too
+    // large, and stopping there keeps it from overflowing.
+    if (value <= std::numeric_limits<uint32_t>::max()) value = value * 10 + (c - '0');
   }
   if (negative) value = -value;
   if (digits == 0 || i != text.size() || value > std::numeric_limits<int32_t>::max() ||

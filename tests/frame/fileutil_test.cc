@@ -161,6 +161,15 @@ TEST_F(PasswordSettingTest, TheLengthCheckAgreesWithWhatTheSettingsFileKeeps) {
   }
 }
 
+TEST_F(PasswordSettingTest, LongerPasswordsKeepTheirFirst253BytesThroughTheSettingsFile) {
+  // The form is cut at 255 bytes and ends in a scrambled byte instead of "2"; a blank there
+  // would be trimmed at loading and take the bytes before it along.
+  for (const int byte : {int{' '}, int{'\t'}, 0, int{'a'}}) {
+    const std::string password = PasswordScramblingTo(byte, 300);
+    EXPECT_EQ(password.substr(0, 253), ThroughSettingsFile(password)) << "scrambled to " << byte;
+  }
+}
+
 TEST(StoredPasswordOfSettingTest, ValueThatIsNotAnEncodedNumberIsTakenAsItIs) {
   for (const std::string value : {"~", "~a", "~\xFF\xFF\xFF", "~abc ", "plain", "z2"}) {
     EXPECT_EQ(value, StoredPasswordOfSetting(value)) << value;

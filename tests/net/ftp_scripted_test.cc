@@ -252,28 +252,37 @@ TEST_F(FtpScriptedTest, PassiveRepliesWithAndWithoutParentheses) {
 }
 
 TEST_F(FtpScriptedTest, AMalformedPassiveReplyRaisesAConversionError) {
+  // A port byte that is no integer, is missing, or lies outside 0..255 (a large one would
+  // overflow the port, a negative one would give a port the reply does not name).
+  static const struct {
+    const char* reply;
+    const char* message;
+  } kCases[] = {
+      {"227 Entering Passive Mode (127,0,0,1,x,9)", "'x' is not a valid integer value"},
+      {"227 Entering Passive Mode (127,0,0,1)", "'' is not a valid integer value"},
+      {"227 Entering Passive Mode (1,2,3,4,99999999,0)", "'99999999' is not a valid integer value"},
+      {"227 Entering Passive Mode (127,0,0,1,-1,277)", "'-1' is not a valid integer value"},
+      {"227 Entering Passive Mode (127,0,0,1,4,256)", "'256' is not a valid integer value"},
+  };
   Start([](PeerSession& s) {
     Login(s);
-    s.Command();
-    s.Reply("227 Entering Passive Mode (127,0,0,1,x,9)");
-    s.Command();
-    s.Reply("227 Entering Passive Mode (127,0,0,1)");
+    for (const auto& c : kCases) {
+      s.Command();
+      s.Reply(c.reply);
+    }
     s.WaitClosed();
   });
   ftp_.SetPassive(true);
   ftp_.ConnectServer();
   MemoryStream stream;
-  try {
-    ftp_.FetchFile("a", stream);
-    FAIL() << "no exception";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ("'x' is not a valid integer value", e.what());
-  }
-  try {
-    ftp_.FetchFile("a", stream);
-    FAIL() << "no exception";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ("'' is not a valid integer value", e.what());
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.reply);
+    try {
+      ftp_.FetchFile("a", stream);
+      ADD_FAILURE() << "no exception";
+    } catch (const EConvertError& e) {
+      EXPECT_STREQ(c.message, e.what());
+    }
   }
   EXPECT_TRUE(ftp_.IsConnected());
   EXPECT_EQ(nullptr, ftp_.DataConnection());

@@ -99,7 +99,10 @@ TEST(StrToIntTest, Cases) {
   EXPECT_EQ(-7, StrToInt("-7"));
   EXPECT_EQ(4, StrToInt(" 4"));
   EXPECT_EQ(2147483647, StrToInt("2147483647"));
-  for (const char* bad : {"", "x", "4 ", "2147483648", "1e3", "12345678901", "-"}) {
+  EXPECT_EQ(-2147483647 - 1, StrToInt("-2147483648"));
+  EXPECT_EQ(42, StrToInt("000000000000042"));  // leading zeros do not count against the range
+  for (const char* bad : {"", "x", "4 ", "2147483648", "-2147483649", "1e3", "12345678901",
+                          "99999999999999999999999", "-"}) {
     try {
       StrToInt(bad);
       ADD_FAILURE() << "no exception for '" << bad << "'";
