@@ -54,7 +54,7 @@ class ScratchFolder {
 };
 
 inline void WriteFileOrDie(const std::string& name, std::string_view bytes) {
-  FUZZ_CHECK(ReplaceFileContents(name, std::string(bytes)) == 0);
+  FUZZ_CHECK(ReplaceFileWhole(name, std::string(bytes), 0600) == 0);
 }
 
 inline std::string ReadFileOrDie(const std::string& name) {

@@ -2,9 +2,10 @@
 // that writes the same text again; what a save writes is lines ending in CR LF without a NUL; an
 // integer setting written back in decimal reads as the same number; and a value the program
 // writes under one of its keys into that store reads back after a save and a load, cut to 255
-// bytes and trimmed, unless it holds a byte that ends a line.
+// bytes and trimmed; the store refuses one that holds a byte that ends a line.
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -32,9 +33,18 @@ void CheckWrittenValue(const TSettingsStore& store, std::string_view input) {
   const char* key = kKeys[input.size() % 9];
   const std::string_view value = input.substr(input.size() > 300 ? input.size() - 300 : 0);
   const std::string_view kept = value.substr(0, kMaxSettingText);
-  if (kept.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos) return;
-
   TSettingsStore written = store;
+  // The store refuses a value that holds a byte ending a line, wherever it stands.
+  if (value.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos) {
+    bool refused = false;
+    try {
+      written.Write(section, key, value);
+    } catch (const std::invalid_argument&) {
+      refused = true;
+    }
+    FUZZ_CHECK(refused);
+    return;
+  }
   written.Write(section, key, value);
   TSettingsStore loaded("");
   loaded.Parse(written.Text());
@@ -53,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store.Parse(input);
   const std::string text = store.Text();
   FUZZ_CHECK(text.find('\0') == std::string::npos);
-  for (const std::string& line : CrLfLines(text)) {
+  // A byte-order mark the file began with is kept in front of the first line, or alone.
+  std::string_view lines = text;
+  if (lines.starts_with("\xEF\xBB\xBF")) lines.remove_prefix(3);
+  for (const std::string& line : CrLfLines(lines)) {
     FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
     const size_t equals = line.find('=');
     if (equals != std::string::npos) CheckIntegerReading(std::string_view(line).substr(equals + 1));

@@ -20,6 +20,7 @@
 #include "frame/textfil.h"
 #include "fuzz_support.h"
 #include "platform/codepage.h"
+#include "platform/env.h"
 #include "platform/message_sink.h"
 #include "wordlist/convert.h"
 #include "wordlist/record.h"
@@ -118,7 +119,14 @@ void CheckConversion(const std::string& name, const std::vector<std::string>& li
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A failing open would show a box; here it is a finding, caught by `began`.
-  duduved::SetMessageSink({});
+  class QuietEnv : public duduved::EnvWrapper {
+   public:
+    using EnvWrapper::EnvWrapper;
+    void MessageBox(const std::string&, const std::string&) override {}
+    void ErrorBox(const std::string&, const std::string&) override {}
+  };
+  static QuietEnv env(&duduved::CurrentEnv());
+  duduved::InstallEnv(&env);
   return 0;
 }
 

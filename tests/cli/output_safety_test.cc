@@ -1,7 +1,6 @@
 // duduved-cli never writes over its word list, and an output is either the old file or the whole
 // new one: refused clashes, failures before the work, and runs killed part-way.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,27 +123,9 @@ TEST(OutputSafetyTest, AMissingOutputFolderFailsBeforeTheWork) {
 
 // Starts duduved-cli with its output thrown away; the caller waits for it.
 pid_t StartCli(const TempDir& home, const std::vector<std::string>& args) {
-  const std::string program = std::string(DUDUVED_BINARY_DIR) + "/src/cli/duduved-cli";
-  std::vector<std::string> env = testing::TestEnvironment(home.Path());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings = {program};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, home.Path().c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-    pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return testing::StartProcess(std::string(DUDUVED_BINARY_DIR) + "/src/cli/duduved-cli", args,
+                               home.Path(), testing::TestEnvironment(home.Path()), "/dev/null",
+                               "/dev/null", "/dev/null");
 }
 
 // A run killed with SIGKILL at several moments leaves each target as the old file or the whole new

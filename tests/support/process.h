@@ -32,12 +32,13 @@ inline std::vector<std::string> TestEnvironment(const std::string& root) {
           "LANG=C.UTF-8"};
 }
 
-// Runs `program` with `args` in `cwd` with exactly `env`, feeding `input` on standard input.
-inline RunResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                            const std::string& cwd, std::vector<std::string> env,
-                            const std::string& input = "") {
-  TempDir io;
-  WriteFile(io / "stdin", input);
+// Starts `program` with `args` in `cwd` with exactly `env`, its standard input, output and error
+// opened from the three files named; returns its process id (-1 when it could not start). The
+// caller waits for it.
+inline pid_t StartProcess(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, std::vector<std::string> env,
+                          const std::string& stdin_file, const std::string& stdout_file,
+                          const std::string& stderr_file) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -50,21 +51,35 @@ inline RunResult RunProcess(const std::string& program, const std::vector<std::s
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, (io / "stdin").c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (io / "stdout").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (io / "stderr").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
+  posix_spawn_file_actions_addopen(&actions, 0, stdin_file.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+    pid = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Runs `program` with `args` in `cwd` with exactly `env`, feeding `input` on standard input.
+inline RunResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& cwd, std::vector<std::string> env,
+                            const std::string& input = "") {
+  TempDir io;
+  WriteFile(io / "stdin", input);
   RunResult result;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+  const pid_t pid =
+      StartProcess(program, args, cwd, std::move(env), io / "stdin", io / "stdout", io / "stderr");
+  if (pid > 0) {
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     result.out = ReadFile(io / "stdout");
     result.err = ReadFile(io / "stderr");
   }
-  posix_spawn_file_actions_destroy(&actions);
   return result;
 }
 
