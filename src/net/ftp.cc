@@ -6,6 +6,7 @@
 #include "net/simple_server.h"
 #include "net/socket_layer.h"
 #include "net/stream.h"
+#include "net/tls.h"
 #include "platform/errors.h"
 #include "platform/file.h"
 
@@ -61,8 +62,10 @@ void TIdFTP::ConnectServer(bool login) {
       CheckCommandText(user_);
       CheckCommandText(password_);
     }
+    encrypted_ = false;
     Connect();
     ReadReply({220});
+    if (use_tls_) NegotiateTls();
     if (!login) return;
     if (SendCommand("user " + user_, ReplyCodes{230, 331}) == 331) {
       SendCommand("pass " + password_, ReplyCodes{230});
@@ -82,6 +85,31 @@ void TIdFTP::ConnectServer(bool login) {
     }
     throw;
   }
+}
+
+void TIdFTP::NegotiateTls() {
+  // A CA file that cannot be read fails before anything is asked of the server.
+  tls_context_ = std::make_unique<TlsContext>(ca_file_);
+  if (SendCommand("AUTH TLS", int16_t{-1}) != 234) throw EIdTlsError("server does not offer TLS");
+  StartTls(*tls_context_, Host());
+  if (SendCommand("PBSZ 0", int16_t{-1}) != 200 || SendCommand("PROT P", int16_t{-1}) != 200) {
+    throw EIdTlsError("server does not encrypt data connections: " + ReplyLines().back());
+  }
+  encrypted_ = true;
+}
+
+void TIdFTP::SecureDataConnection(TIdTCPConnection& data) {
+  if (!Encrypted()) return;
+  // Taken now, after replies have been read under TLS: with TLS 1.3 the session ticket comes
+  // after the handshake, and servers may refuse a data connection that does not resume it.
+  data.StartTls(*tls_context_, Host(), Tls()->Session());
+}
+
+bool TIdFTP::EndDataTls(TIdTCPConnection& data, bool store) {
+  if (!data.Encrypted()) return false;
+  const bool cut_short = data.Tls()->CutShort();
+  data.EndTls(store);
+  return cut_short;
 }
 
 int32_t TIdFTP::RemoteFileSize(const std::string& remote_path) {
@@ -159,24 +187,27 @@ void TIdFTP::TransferActive(const std::string& command, Stream& stream, bool sto
   data.SetBoundIP(Binding().local_ip);
   data.SetBoundPort(0);
   data_connection_ = std::move(owned);
+  bool tls_cut_short = false;
   try {
     data.StartListening();
     SendCommand("PORT " + PortArgument(data.Binding().local_ip, data.Binding().local_port),
                 ReplyCodes{200});
     SendCommand(command, ReplyCodes{125, 150});
     if (data.AcceptConnection()) {
+      SecureDataConnection(data);
       if (store) {
         data.SendStream(stream, true);
       } else {
         data.ReceiveStream(stream);
       }
+      tls_cut_short = EndDataTls(data, store);
     }
   } catch (...) {
     data_connection_.reset();
     RethrowUnlessAborted();
   }
   data_connection_.reset();
-  ReadEndOfTransfer();
+  ReadEndOfTransfer(tls_cut_short);
 }
 
 void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool store) {
@@ -193,9 +224,11 @@ void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool st
   data.SetHost(Binding().peer_ip);
   data.SetPort(port);
   data_connection_ = std::move(owned);
+  bool tls_cut_short = false;
   try {
     data.Connect();
     ReadReply(store ? ReplyCodes{110, 125, 150} : ReplyCodes{125, 150});
+    SecureDataConnection(data);
     if (store) {
       try {
         data.SendStream(stream, false);
@@ -205,13 +238,14 @@ void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool st
     } else {
       data.ReceiveStream(stream);
     }
+    tls_cut_short = EndDataTls(data, store);
     data.CloseConnection();
   } catch (...) {
     data_connection_.reset();
     RethrowUnlessAborted();
   }
   data_connection_.reset();
-  ReadEndOfTransfer();
+  ReadEndOfTransfer(tls_cut_short);
 }
 
 void TIdFTP::RethrowUnlessAborted() {
@@ -223,8 +257,14 @@ void TIdFTP::RethrowUnlessAborted() {
   }
 }
 
-void TIdFTP::ReadEndOfTransfer() {
-  if (ReadReply(ReplyCodes{225, 226, 250, 426}) == 426) ReadReply(ReplyCodes{226});
+void TIdFTP::ReadEndOfTransfer(bool tls_cut_short) {
+  const int16_t code = ReadReply(ReplyCodes{225, 226, 250, 426});
+  if (code == 426) ReadReply(ReplyCodes{226});
+  if (tls_cut_short && code != 226 && code != 250) {
+    throw EIdTlsError(
+        "the data connection ended without a TLS close and the server did not "
+        "confirm the transfer");
+  }
 }
 
 void TIdFTP::SetTransferType(TIdFTPTransferType type) {

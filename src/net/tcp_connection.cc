@@ -59,6 +59,7 @@ void TIdTCPConnection::SetRecvBufferSize(int size) {
 void TIdTCPConnection::SetSendBufferSize(int size) { send_buffer_size_ = std::max(size, 1); }
 
 void TIdTCPConnection::ResetConnection() {
+  tls_.reset();
   binding_ = SocketRecord();
   input_buffer_.clear();
   peer_closed_ = false;
@@ -93,11 +94,57 @@ int TIdTCPConnection::CheckSocketResult(int expected) {
 }
 
 void TIdTCPConnection::CloseSocketQuietly() {
+  if (tls_ != nullptr && binding_.socket >= 0) tls_->SendCloseNotify();
+  tls_.reset();
   if (binding_.socket >= 0) {
     Sockets().ShutdownSend(binding_.socket);
     Sockets().Close(binding_.socket);
   }
   binding_ = SocketRecord();
+}
+
+int64_t TIdTCPConnection::TransportRecv(char* buffer, size_t size) {
+  if (tls_ != nullptr) return tls_->Recv(buffer, size);
+  return Sockets().Recv(binding_.socket, buffer, size);
+}
+
+int64_t TIdTCPConnection::TransportSend(const char* data, size_t size) {
+  if (tls_ != nullptr) return tls_->Send(data, size);
+  return Sockets().Send(binding_.socket, data, size);
+}
+
+int TIdTCPConnection::WaitForTransport(bool receiving, int timeout_ms) {
+  bool for_writing = !receiving;
+  // TLS may have to send before it can receive, or receive before it can send.
+  if (tls_ != nullptr && tls_->Waits() != TlsChannel::Wait::kNothing) {
+    for_writing = tls_->Waits() == TlsChannel::Wait::kWritable;
+  }
+  return for_writing ? Sockets().WaitWritable(binding_.socket, timeout_ms)
+                     : Sockets().WaitReadable(binding_.socket, timeout_ms);
+}
+
+void TIdTCPConnection::StartTls(const TlsContext& context, const std::string& host,
+                                TlsSession resume) {
+  auto channel = std::make_unique<TlsChannel>(context, binding_.socket, host);
+  channel->SetResume(std::move(resume));
+  channel->Handshake(read_timeout_);
+  tls_ = std::move(channel);
+}
+
+void TIdTCPConnection::EndTls(bool wait_for_peer) {
+  if (tls_ == nullptr || !binding_.open) return;
+  tls_->SendCloseNotify();
+  if (!wait_for_peer || peer_closed_) return;
+  Sockets().ShutdownSend(binding_.socket);
+  std::vector<char> scratch(4096);
+  try {
+    while (binding_.open && !peer_closed_) {
+      if (ReceiveOnce(scratch.data(), scratch.size(), false, kBoundedWait) == 0) break;
+    }
+  } catch (const EIdSocketError&) {
+    // A peer that resets or outwaits the close instead of ending TLS: the server's reply on the
+    // control connection tells whether it has every byte.
+  }
 }
 
 bool TIdTCPConnection::IsConnected() {
@@ -134,14 +181,14 @@ int64_t TIdTCPConnection::ReceiveOnce(char* target, size_t size, bool raise, int
   // data is nearly always waiting, and a readiness call per block would double the system calls.
   for (bool try_first = true;; try_first = false) {
     if (!try_first) {
-      int ready = api.WaitReadable(binding_.socket, wait_ms);
+      int ready = WaitForTransport(true, wait_ms);
       if (ready < 0) CheckSocketResult(0);
       if (ready == 0) {
         if (bounded) throw EIdSocketError(kSocketTimedOut);
         return 0;
       }
     }
-    count = api.Recv(binding_.socket, into, ask);
+    count = TransportRecv(into, ask);
     if (count >= 0) break;
     if (api.LastError() == kSocketWouldBlock) continue;  // nothing there yet: wait
     CheckSocketResult(kSocketShutDown);
@@ -243,10 +290,10 @@ void TIdTCPConnection::WriteBytes(const char* data, int64_t count) {
   int64_t sent = 0;
   while (sent < count) {
     CheckDisconnect(true, true);  // a work event handler may have closed the connection
-    int ready = api.WaitWritable(binding_.socket, write_timeout_);
+    int ready = WaitForTransport(false, write_timeout_);
     if (ready < 0) CheckSocketResult(0);
     if (ready == 0) throw EIdSocketError(kSocketTimedOut);
-    int64_t n = api.Send(binding_.socket, data + sent, static_cast<size_t>(count - sent));
+    int64_t n = TransportSend(data + sent, static_cast<size_t>(count - sent));
     if (n == 0) peer_closed_ = true;
     CheckDisconnect(true, false);
     if (n < 0) {

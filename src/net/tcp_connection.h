@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "net/id_component.h"
+#include "net/tls.h"
 
 namespace duduved {
 
@@ -76,6 +78,19 @@ class TIdTCPConnection : public TIdComponent {
   // or, with kUntilPeerCloses, everything until the peer closes.
   void ReceiveStream(Stream& stream, int64_t byte_count = kUntilPeerCloses);
 
+  // TLS on the open socket, as the client: the handshake (bounded by ReadTimeout), offering
+  // `resume`, and the checks of the certificate against `host`. From then on every byte of the
+  // connection passes through TLS. `context` must outlive the connection's socket.
+  void StartTls(const TlsContext& context, const std::string& host, TlsSession resume = {});
+  // Whether the bytes of the open connection pass through TLS.
+  bool Encrypted() const { return tls_ != nullptr; }
+  // The TLS channel, or nullptr.
+  TlsChannel* Tls() const { return tls_.get(); }
+  // Ends TLS with close_notify. With `wait_for_peer`, then ends the sending direction and reads
+  // (dropping it) what the peer still sends until it closes, at most ReadTimeout, so that the
+  // close does not reset the connection under the peer's last reads.
+  void EndTls(bool wait_for_peer);
+
   const SocketRecord& Binding() const { return binding_; }
   bool PeerClosed() const { return peer_closed_; }
   const std::string& InputBuffer() const { return input_buffer_; }
@@ -113,10 +128,15 @@ class TIdTCPConnection : public TIdComponent {
   int CheckSocketResult(int expected);
   // Closes the socket without any event (destruction, clean-up).
   void CloseSocketQuietly();
+  // The receive and send calls of the socket, or of its TLS channel, and the wait each needs.
+  int64_t TransportRecv(char* buffer, size_t size);
+  int64_t TransportSend(const char* data, size_t size);
+  int WaitForTransport(bool receiving, int timeout_ms);
 
   SocketRecord binding_;
 
  private:
+  std::unique_ptr<TlsChannel> tls_;
   bool peer_closed_ = false;
   std::string input_buffer_;
   std::vector<char> receive_chunk_;
