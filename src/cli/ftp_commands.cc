@@ -108,7 +108,8 @@ std::string ParseFtpOptions(const std::vector<std::string>& args, bool settings_
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool takes_value = arg == "--host" || arg == "--port" || arg == "--folder" ||
-                             arg == "--user" || (settings_command && arg == "--name");
+                             arg == "--user" || arg == "--cacert" ||
+                             (settings_command && arg == "--name");
     if (takes_value && i + 1 >= args.size()) return arg + " needs a value";
     if (takes_value && HoldsLineBreakOrNul(args[i + 1])) return arg + " may not hold a line break";
     if (arg == "--host") {
@@ -127,6 +128,11 @@ std::string ParseFtpOptions(const std::vector<std::string>& args, bool settings_
       out->name = args[++i];
     } else if (arg == "--password-stdin") {
       read_password = true;
+    } else if (arg == "--tls" || arg == "--no-tls") {
+      out->values.tls = arg == "--tls";
+    } else if (arg == "--cacert") {
+      if (args[i + 1].empty()) return "--cacert needs a file name";
+      out->values.ca_file = std::filesystem::absolute(args[++i]).lexically_normal().string();
     } else if (arg == "--passive") {
       out->values.passive = true;
     } else if (arg == "--active" && settings_command) {
@@ -192,6 +198,8 @@ void PrintStoredFtpSettings() {
   std::printf("password=%s\n", stored.password->empty() ? "" : "(hidden)");
   std::printf("port=%s\n", stored.port->c_str());
   std::printf("passive=%d\n", *stored.passive ? 1 : 0);
+  std::printf("tls=%d\n", *stored.tls ? 1 : 0);
+  std::printf("cafile=%s\n", stored.ca_file->c_str());
   if (stored.server->empty()) {
     std::fprintf(stderr,
                  "duduved-cli: no FTP server is stored; transfers use %s, port %d, user %s.\n",
@@ -213,7 +221,7 @@ int RunFtpSettings(const std::vector<std::string>& args) {
   if (!options.arguments.empty()) return UsageError("ftp-settings takes options only");
   const FtpSettingsOverride& v = options.values;
   if (!options.name && !v.host && !v.folder && !v.user_name && !v.password && !v.port &&
-      !v.passive) {
+      !v.passive && !v.tls && !v.ca_file) {
     PrintStoredFtpSettings();
     return kExitOk;
   }
@@ -230,6 +238,8 @@ int RunFtpSettings(const std::vector<std::string>& args) {
   given.password = v.password;
   if (v.port) given.port = std::to_string(*v.port);
   given.passive = v.passive;
+  given.tls = v.tls;
+  given.ca_file = v.ca_file;
   WriteServerSettings(kFtpSettingsName, given);
   SaveSettings();  // a failure here is the command's failure, not only shut-down's
   return kExitOk;

@@ -57,6 +57,7 @@ TIdFTP::TIdFTP() { SetPort(kDefaultPort); }
 TIdFTP::~TIdFTP() = default;
 
 void TIdFTP::ConnectServer(bool login) {
+  if (OnBeforeConnect) OnBeforeConnect(this);
   try {
     if (login) {  // refused like every other failure here: the connection is closed
       CheckCommandText(user_);

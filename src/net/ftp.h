@@ -69,6 +69,8 @@ class TIdFTP : public TIdTCPClient {
   void SetCAFile(const std::string& path) { ca_file_ = path; }
   // Whether the connection that is open (or was open last) runs under TLS, control and data.
   bool Encrypted() const { return encrypted_; }
+  // Fired by ConnectServer before anything else, so an owner can hand over its last settings.
+  TNotifyEvent OnBeforeConnect;
   // The data connection of the transfer in progress, or nullptr.
   TIdTCPConnection* DataConnection() const { return data_connection_.get(); }
   // Milliseconds without any data (or room to send) on a data connection.

@@ -19,7 +19,16 @@ TransferSession::TransferSession(TransferView& view, FtpSettingsOverride overrid
   client_->OnWork = [shown](TIdComponent*, TWorkMode mode, int64_t count) {
     shown->IdFTP1Work(mode, count);
   };
+  // FtpSettings are complete only after SendFil or HentFil has run EnsureFtpSettings, just
+  // before the connect.
+  TIdFTP* client = client_.get();
+  client_->OnBeforeConnect = [client](TIdComponent*) {
+    client->SetUseTLS(FtpSettings.tls);
+    client->SetCAFile(FtpSettings.ca_file);
+  };
 }
+
+bool TransferSession::Encrypted() const { return client_->Encrypted(); }
 
 TransferSession::~TransferSession() = default;
 

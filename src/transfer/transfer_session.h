@@ -33,6 +33,9 @@ class TransferSession {
   // a refused login's reply line), or the server's reply to the size query of a remote file it
   // did not find. Empty when the operation had no such failure.
   const std::string& LastFailureCause() const { return last_failure_cause_; }
+  // Whether the last connection to the server (the transfer's control and data connections) ran
+  // under TLS. FtpSettings' "tls" and "cafile" reach the client as it connects.
+  bool Encrypted() const;
 
  private:
   friend bool SendFil(TransferSession& session, const std::string& path);
