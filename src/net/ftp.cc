@@ -26,6 +26,37 @@ std::string PortArgument(const std::string& ip, int port) {
   return text + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
 }
 
+// The argument of the extended port command (IPv6): "|2|::1|1024|".
+std::string ExtendedPortArgument(const std::string& ip, int port) {
+  return "|2|" + ip + "|" + std::to_string(port) + "|";
+}
+
+// The port of a 229 reply line, "... (|||1025|)": the fourth field between the delimiters (the
+// first character inside the parentheses). A port that is not a decimal integer raises
+// EConvertError.
+int ParseExtendedPassivePort(const std::string& line) {
+  std::string text = TrimText(line);
+  size_t open = text.find('(');
+  size_t close = text.rfind(')');
+  text = open != std::string::npos && close != std::string::npos && close > open + 1
+             ? text.substr(open + 1, close - open - 1)
+             : std::string();
+  std::vector<std::string> fields;
+  if (!text.empty()) {
+    const char delimiter = text[0];
+    size_t start = 1;
+    for (size_t at; (at = text.find(delimiter, start)) != std::string::npos; start = at + 1) {
+      fields.push_back(text.substr(start, at - start));
+    }
+  }
+  fields.resize(std::max<size_t>(fields.size(), 3));
+  const int32_t port = StrToInt(fields[2]);
+  if (port <= 0 || port > 65535) {
+    throw EConvertError("'" + fields[2] + "' is not a valid integer value");
+  }
+  return port;
+}
+
 // The port of a 227 reply line; a piece that is not a decimal integer raises EConvertError. The
 // address pieces are not followed: the data connection goes to the control connection's peer.
 int ParsePassivePort(const std::string& line) {
@@ -191,8 +222,14 @@ void TIdFTP::TransferActive(const std::string& command, Stream& stream, bool sto
   bool tls_cut_short = false;
   try {
     data.StartListening();
-    SendCommand("PORT " + PortArgument(data.Binding().local_ip, data.Binding().local_port),
-                ReplyCodes{200});
+    if (IsIPv6Literal(data.Binding().local_ip)) {  // the IPv4-only command cannot carry it
+      SendCommand(
+          "EPRT " + ExtendedPortArgument(data.Binding().local_ip, data.Binding().local_port),
+          ReplyCodes{200});
+    } else {
+      SendCommand("PORT " + PortArgument(data.Binding().local_ip, data.Binding().local_port),
+                  ReplyCodes{200});
+    }
     SendCommand(command, ReplyCodes{125, 150});
     if (data.AcceptConnection()) {
       SecureDataConnection(data);
@@ -212,10 +249,16 @@ void TIdFTP::TransferActive(const std::string& command, Stream& stream, bool sto
 }
 
 void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool store) {
-  SendCommand("PASV", ReplyCodes{227});
-  // The address of the reply is not followed: the data go to the control connection's peer, so a
-  // server cannot send the client to a third host.
-  const int port = ParsePassivePort(ReplyLines().back());
+  // The address of a 227 reply is not followed: the data go to the control connection's peer, so
+  // a server cannot send the client to a third host. The extended reply of IPv6 has no address.
+  int port = 0;
+  if (IsIPv6Literal(Binding().peer_ip)) {
+    SendCommand("EPSV", ReplyCodes{229});
+    port = ParseExtendedPassivePort(ReplyLines().back());
+  } else {
+    SendCommand("PASV", ReplyCodes{227});
+    port = ParsePassivePort(ReplyLines().back());
+  }
   WriteLine(command);
   auto owned = std::make_unique<TIdTCPClient>();
   TIdTCPClient& data = *owned;

@@ -70,12 +70,12 @@ void TIdTCPConnection::AttachSocket(int socket) {
   binding_.open = true;
 }
 
-void TIdTCPConnection::ReadName(int (SocketApi::*name)(int, uint32_t*, uint16_t*), std::string* ip,
+void TIdTCPConnection::ReadName(int (SocketApi::*name)(int, IpAddress*, uint16_t*), std::string* ip,
                                 int* port_out) {
-  uint32_t addr = 0;
+  IpAddress addr;
   uint16_t port = 0;
   if ((Sockets().*name)(binding_.socket, &addr, &port) != 0) CheckSocketResult(0);
-  *ip = AddressToDotted(addr);
+  *ip = IpAddressText(addr);
   *port_out = port;
 }
 

@@ -16,12 +16,13 @@ namespace duduved {
 
 class SocketApi;
 class Stream;
+struct IpAddress;
 
 // The socket of a connection and the addresses of both ends.
 struct SocketRecord {
   int socket = -1;
   bool open = false;
-  std::string local_ip;
+  std::string local_ip;  // "10.0.0.7" or "::1"
   int local_port = 0;
   std::string peer_ip;
   int peer_port = 0;
@@ -119,7 +120,7 @@ class TIdTCPConnection : public TIdComponent {
   void ReadLocalName();
   void ReadPeerName();
   // The address and port that `name` (local or peer) reports for the socket.
-  void ReadName(int (SocketApi::*name)(int, uint32_t*, uint16_t*), std::string* ip, int* port);
+  void ReadName(int (SocketApi::*name)(int, IpAddress*, uint16_t*), std::string* ip, int* port);
   // The receive step under every read: waits (timeout_ms, or kBoundedWait), receives at most
   // `size` bytes into `target` (nullptr: into InputBuffer, via ReceiveChunk) and returns the
   // count; 0 after the peer's close or when an explicit wait ran out.

@@ -1,6 +1,5 @@
 #include "net/tls.h"
 
-#include <arpa/inet.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -8,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/errors.h"
 #include "platform/socket_api.h"
@@ -45,11 +45,11 @@ std::string CertificateNames(X509* cert) {
       } else if (name->type == GEN_IPADD) {
         const ASN1_OCTET_STRING* ip = name->d.iPAddress;
         const int length = ASN1_STRING_length(ip);
-        char text[INET6_ADDRSTRLEN] = "";
-        if ((length == 4 || length == 16) &&
-            ::inet_ntop(length == 4 ? AF_INET : AF_INET6, ASN1_STRING_get0_data(ip), text,
-                        sizeof text) != nullptr) {
-          add(text);
+        if (length == 4 || length == 16) {
+          IpAddress address;
+          address.family = length == 4 ? IpAddress::kIPv4 : IpAddress::kIPv6;
+          std::memcpy(address.bytes.data(), ASN1_STRING_get0_data(ip), static_cast<size_t>(length));
+          add(IpAddressText(address));
         }
       }
     }
