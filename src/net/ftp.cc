@@ -138,10 +138,9 @@ void TIdFTP::SecureDataConnection(TIdTCPConnection& data) {
 }
 
 bool TIdFTP::EndDataTls(TIdTCPConnection& data, bool store) {
-  if (!data.Encrypted()) return false;
-  const bool cut_short = data.Tls()->CutShort();
-  data.EndTls(store);
-  return cut_short;
+  if (!Encrypted()) return false;
+  data.EndTls(store);  // after a fetch the peer's end has closed the connection already
+  return data.TlsCutShort();
 }
 
 int32_t TIdFTP::RemoteFileSize(const std::string& remote_path) {

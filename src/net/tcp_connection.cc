@@ -60,6 +60,7 @@ void TIdTCPConnection::SetSendBufferSize(int size) { send_buffer_size_ = std::ma
 
 void TIdTCPConnection::ResetConnection() {
   tls_.reset();
+  tls_cut_short_ = false;
   binding_ = SocketRecord();
   input_buffer_.clear();
   peer_closed_ = false;
@@ -94,7 +95,10 @@ int TIdTCPConnection::CheckSocketResult(int expected) {
 }
 
 void TIdTCPConnection::CloseSocketQuietly() {
-  if (tls_ != nullptr && binding_.socket >= 0) tls_->SendCloseNotify();
+  if (tls_ != nullptr) {
+    if (binding_.socket >= 0) tls_->SendCloseNotify();
+    tls_cut_short_ = tls_->CutShort();
+  }
   tls_.reset();
   if (binding_.socket >= 0) {
     Sockets().ShutdownSend(binding_.socket);
@@ -129,6 +133,10 @@ void TIdTCPConnection::StartTls(const TlsContext& context, const std::string& ho
   channel->SetResume(std::move(resume));
   channel->Handshake(read_timeout_);
   tls_ = std::move(channel);
+}
+
+bool TIdTCPConnection::TlsCutShort() const {
+  return tls_ != nullptr ? tls_->CutShort() : tls_cut_short_;
 }
 
 void TIdTCPConnection::EndTls(bool wait_for_peer) {

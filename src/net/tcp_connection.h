@@ -87,6 +87,8 @@ class TIdTCPConnection : public TIdComponent {
   bool Encrypted() const { return tls_ != nullptr; }
   // The TLS channel, or nullptr.
   TlsChannel* Tls() const { return tls_.get(); }
+  // Whether the peer ended the connection's TLS without close_notify (also after the close).
+  bool TlsCutShort() const;
   // Ends TLS with close_notify. With `wait_for_peer`, then ends the sending direction and reads
   // (dropping it) what the peer still sends until it closes, at most ReadTimeout, so that the
   // close does not reset the connection under the peer's last reads.
@@ -138,6 +140,7 @@ class TIdTCPConnection : public TIdComponent {
 
  private:
   std::unique_ptr<TlsChannel> tls_;
+  bool tls_cut_short_ = false;  // of the channel closed last
   bool peer_closed_ = false;
   std::string input_buffer_;
   std::vector<char> receive_chunk_;

@@ -59,6 +59,7 @@ class FtpTlsTest : public testing::FtpServerTest, public ::testing::WithParamInt
     ASSERT_EQ("", testing::MakeTestCertificates(TempPath("")));
     server_options_.certfile = TempPath("server.pem");
     server_options_.commands_file = TempPath("commands.txt");
+    server_options_.cut_data_tls = cut_data_tls_;
     FtpServerTest::SetUp();
     ftp_.SetHost("127.0.0.1");
     ftp_.SetPort(ServerPort());
@@ -67,8 +68,16 @@ class FtpTlsTest : public testing::FtpServerTest, public ::testing::WithParamInt
     ftp_.SetUseTLS(true);
     ftp_.SetCAFile(TempPath("ca.pem"));
     ftp_.SetPassive(GetParam());
+    // How the data connection of a fetch ended: whether without close_notify.
+    ftp_.OnWorkEnd = [this](TIdComponent* sender, TWorkMode mode) {
+      if (mode == TWorkMode::kRead) {
+        fetch_cut_short_.push_back(static_cast<TIdTCPConnection*>(sender)->TlsCutShort());
+      }
+    };
   }
 
+  bool cut_data_tls_ = false;
+  std::vector<bool> fetch_cut_short_;
   TIdFTP ftp_;
 };
 
@@ -99,7 +108,30 @@ TEST_P(FtpTlsTest, RoundTripIsEncryptedAndNothingSecretTravelsInClear) {
     EXPECT_EQ(std::string::npos, sent.find(secret)) << secret;
   }
   EXPECT_EQ(std::string::npos, sent.find(data.substr(1000, 64)));
+  EXPECT_EQ(std::vector<bool>{false}, fetch_cut_short_);  // the server's close_notify came
 }
+
+// A server that ends the data connection without close_notify after a complete transfer.
+class FtpTlsCutTest : public FtpTlsTest {
+ protected:
+  FtpTlsCutTest() { cut_data_tls_ = true; }
+};
+
+TEST_P(FtpTlsCutTest, AMissingCloseNotifyIsNoErrorWhenTheServerConfirmsTheTransfer) {
+  const std::string data = PatternBytes(100000, 4);
+  WriteFile(RootPath("cut.bin"), data);
+  ftp_.ConnectServer();
+  ftp_.FetchFile("cut.bin", LocalPath("cut.bin"));
+  EXPECT_EQ(data, ReadFile(LocalPath("cut.bin")));
+  EXPECT_EQ(std::vector<bool>{true}, fetch_cut_short_);
+  EXPECT_EQ(226, ftp_.ReplyCode());
+  EXPECT_TRUE(ftp_.IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FtpTlsCutTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& mode) {
+                           return mode.param ? "Passive" : "Active";
+                         });
 
 TEST_P(FtpTlsTest, PlainSettingSpeaksPlainFtpToTheSameServer) {
   ftp_.SetUseTLS(false);

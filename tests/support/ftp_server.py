@@ -33,6 +33,8 @@ def main():
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--certfile")
     parser.add_argument("--commands")
+    parser.add_argument("--cut-data-tls", action="store_true",
+                        help="end data connections without close_notify")
     args = parser.parse_args()
 
     if args.log:
@@ -60,6 +62,15 @@ def main():
             super().pre_process_command(line, cmd, arg)
 
     handler = Handler
+    if args.certfile and args.cut_data_tls:
+        from pyftpdlib.handlers import TLS_DTPHandler
+
+        class CutDataHandler(TLS_DTPHandler):
+            def close(self):
+                self._error = True  # the plain close, without the TLS one
+                super().close()
+
+        handler.dtp_handler = CutDataHandler
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.05  # a refused login answers at once
     handler.banner = "duduved test server ready."

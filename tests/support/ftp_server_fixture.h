@@ -82,6 +82,7 @@ struct FtpServerOptions {
   std::string host = "127.0.0.1";  // or "::1"
   std::string certfile;            // key, certificate and chain: TLS offered; empty: plain only
   std::string commands_file;       // every command line received (password hidden); empty: none
+  bool cut_data_tls = false;       // data connections end without close_notify
 };
 
 class FtpTestServer {
@@ -112,6 +113,7 @@ class FtpTestServer {
         "--password",       kPassword, "--log",  log_file, "--watch-stdin", "--host",
         options.host};
     if (!options.certfile.empty()) args.insert(args.end(), {"--certfile", options.certfile});
+    if (options.cut_data_tls) args.push_back("--cut-data-tls");
     if (!options.commands_file.empty()) {
       args.insert(args.end(), {"--commands", options.commands_file});
     }
