@@ -62,15 +62,25 @@ def main():
             super().pre_process_command(line, cmd, arg)
 
     handler = Handler
-    if args.certfile and args.cut_data_tls:
+    if args.certfile:
         from pyftpdlib.handlers import TLS_DTPHandler
 
-        class CutDataHandler(TLS_DTPHandler):
+        class DataHandler(TLS_DTPHandler):
+            # A client may begin the data connection's TLS before it sends the transfer command
+            # (curl does); the library's handler would take those bytes for a closed connection.
+            def readable(self):
+                if self._ssl_accepting or self._ssl_want_read:
+                    return True
+                if not self.receive and not self._initialized:
+                    return False
+                return super().readable()
+
             def close(self):
-                self._error = True  # the plain close, without the TLS one
+                if args.cut_data_tls:
+                    self._error = True  # the plain close, without the TLS one
                 super().close()
 
-        handler.dtp_handler = CutDataHandler
+        handler.dtp_handler = DataHandler
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.05  # a refused login answers at once
     handler.banner = "duduved test server ready."
