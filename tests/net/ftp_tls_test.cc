@@ -143,6 +143,34 @@ TEST_P(FtpTlsTest, PlainSettingSpeaksPlainFtpToTheSameServer) {
   EXPECT_EQ("user tester", Lines(TempPath("commands.txt")).at(0));
 }
 
+// A failure of the socket calls under TLS is the same socket error as without it.
+class ResetAfterSomeData : public testing::SocketWrapper {
+ public:
+  int64_t Recv(int s, char* b, size_t n) override {
+    if (received_ > 100000) return Fail(10054);
+    ClearError();
+    int64_t got = sys().Recv(s, b, n);
+    if (got > 0) received_ += got;
+    return got;
+  }
+
+ private:
+  int64_t received_ = 0;
+};
+
+TEST_P(FtpTlsTest, ASocketFailureUnderTlsIsTheSocketError) {
+  WriteFile(RootPath("big.bin"), PatternBytes(400000, 5));
+  ftp_.ConnectServer();
+  ResetAfterSomeData sockets;
+  try {
+    ftp_.FetchFile("big.bin", LocalPath("big.bin"));
+    FAIL() << "no exception";
+  } catch (const EIdSocketError& e) {
+    EXPECT_EQ(10054, e.SocketErrorCode());
+  }
+  EXPECT_EQ(nullptr, ftp_.DataConnection());
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTlsTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& mode) {
                            return mode.param ? "Passive" : "Active";
@@ -159,6 +187,7 @@ TEST(FtpTlsRefusalTest, RefusalsNameTheirCauseAndSendNoUserName) {
     const char* ca_file;      // in the folder; empty: none
     const char* host;
     const char* message;  // a final "*" stands for any rest
+    bool refuse_prot = false;
   } cases[] = {
       {"self-signed", "selfsigned.pem", "ca.pem", "127.0.0.1",
        "certificate not trusted: self-signed certificate"},
@@ -169,6 +198,8 @@ TEST(FtpTlsRefusalTest, RefusalsNameTheirCauseAndSendNoUserName) {
       {"wrong name", "server.pem", "ca.pem", "LOCALHOST", ""},  // the name matches: no refusal
       {"no TLS", "", "ca.pem", "127.0.0.1", "server does not offer TLS"},
       {"missing CA file", "server.pem", "missing.pem", "127.0.0.1", "cannot read the CA file *"},
+      {"PROT refused", "server.pem", "ca.pem", "127.0.0.1",
+       "server does not encrypt data connections: 534 Request denied for policy reasons.", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,6 +207,7 @@ TEST(FtpTlsRefusalTest, RefusalsNameTheirCauseAndSendNoUserName) {
     FtpServerOptions options;
     options.commands_file = commands;
     if (*c.server_cert != '\0') options.certfile = dir / c.server_cert;
+    options.refuse_prot = c.refuse_prot;
     FtpTestServer server;
     ASSERT_EQ("", server.Start(dir / "root", dir / "server.log", options));
     TIdFTP ftp;

@@ -35,6 +35,8 @@ def main():
     parser.add_argument("--commands")
     parser.add_argument("--cut-data-tls", action="store_true",
                         help="end data connections without close_notify")
+    parser.add_argument("--refuse-prot", action="store_true",
+                        help="answer PROT with 534: no encrypted data connections")
     args = parser.parse_args()
 
     if args.log:
@@ -60,6 +62,12 @@ def main():
                 with open(args.commands, "a") as record:
                     record.write(shown + "\n")
             super().pre_process_command(line, cmd, arg)
+
+        def ftp_PROT(self, line):
+            if args.refuse_prot:
+                self.respond("534 Request denied for policy reasons.")
+            else:
+                super().ftp_PROT(line)
 
     handler = Handler
     if args.certfile:

@@ -83,6 +83,7 @@ struct FtpServerOptions {
   std::string certfile;            // key, certificate and chain: TLS offered; empty: plain only
   std::string commands_file;       // every command line received (password hidden); empty: none
   bool cut_data_tls = false;       // data connections end without close_notify
+  bool refuse_prot = false;        // "PROT" answered with 534
 };
 
 class FtpTestServer {
@@ -114,6 +115,7 @@ class FtpTestServer {
         options.host};
     if (!options.certfile.empty()) args.insert(args.end(), {"--certfile", options.certfile});
     if (options.cut_data_tls) args.push_back("--cut-data-tls");
+    if (options.refuse_prot) args.push_back("--refuse-prot");
     if (!options.commands_file.empty()) {
       args.insert(args.end(), {"--commands", options.commands_file});
     }
