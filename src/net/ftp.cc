@@ -123,6 +123,10 @@ void TIdFTP::NegotiateTls() {
   // A CA file that cannot be read fails before anything is asked of the server.
   tls_context_ = std::make_unique<TlsContext>(ca_file_);
   if (SendCommand("AUTH TLS", int16_t{-1}) != 234) throw EIdTlsError("server does not offer TLS");
+  // Bytes behind the 234 came in clear and would be read as if they came under TLS.
+  if (!InputBuffer().empty()) {
+    throw EIdTlsError("server sent more in clear after accepting TLS");
+  }
   StartTls(*tls_context_, Host());
   if (SendCommand("PBSZ 0", int16_t{-1}) != 200 || SendCommand("PROT P", int16_t{-1}) != 200) {
     throw EIdTlsError("server does not encrypt data connections: " + ReplyLines().back());

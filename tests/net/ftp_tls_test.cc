@@ -10,6 +10,7 @@
 #include "net/tls.h"
 #include "socket_wrapper.h"
 #include "support/ftp_server_fixture.h"
+#include "support/scripted_peer.h"
 
 namespace duduved {
 namespace {
@@ -243,6 +244,31 @@ TEST(FtpTlsRefusalTest, RefusalsNameTheirCauseAndSendNoUserName) {
     server.Stop();
     EXPECT_FALSE(HasUserLine(Lines(commands)));
   }
+}
+
+// Lines that follow the 234 in clear are refused, not read later as replies under TLS.
+TEST(FtpTlsScriptedTest, ClearTextAfterTheTlsAcceptIsRefused) {
+  testing::ScriptedPeer peer([](testing::PeerSession& s) {
+    s.Reply("220 ready");
+    s.Command();
+    s.SendRaw("234 go ahead\r\n200 PBSZ=0\r\n200 PROT P\r\n230 logged in\r\n");
+    s.WaitClosed();
+  });
+  TIdFTP ftp;
+  ftp.SetHost("127.0.0.1");
+  ftp.SetPort(peer.Port());
+  ftp.SetUser("ola");
+  ftp.SetPassword("hemmelig");
+  ftp.SetUseTLS(true);
+  try {
+    ftp.ConnectServer();
+    FAIL() << "no exception";
+  } catch (const EIdTlsError& e) {
+    EXPECT_STREQ("server sent more in clear after accepting TLS", e.what());
+  }
+  peer.Join();
+  EXPECT_EQ((std::vector<std::string>{"AUTH TLS"}), peer.Commands());
+  EXPECT_FALSE(ftp.IsConnected());
 }
 
 }  // namespace
