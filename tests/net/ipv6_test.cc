@@ -8,6 +8,7 @@
 #include "net/exceptions.h"
 #include "net/ftp.h"
 #include "net/socket_layer.h"
+#include "net/stream.h"
 #include "net/tcp_client.h"
 #include "socket_wrapper.h"
 #include "support/ftp_server_fixture.h"
@@ -148,6 +149,119 @@ TEST_P(FtpIPv6Test, RoundTripOverTheIPv6Loopback) {
     if (line == "EPSV" || line.rfind("EPRT |2|::1|", 0) == 0) ++extended;
   }
   EXPECT_EQ(2, extended);  // one for each transfer
+}
+
+// Greeting, "user " (331), "pass ", the type command and "syst".
+void Login(testing::PeerSession& s) {
+  s.Reply("220 ready");
+  for (const char* reply :
+       {"331 password please", "230 logged in", "200 type set", "215 UNIX Type: L8"}) {
+    s.Command();
+    s.Reply(reply);
+  }
+}
+
+// The extended passive reply against a scripted peer on ::1: where the port is, and what is
+// refused.
+TEST(FtpIPv6ScriptedTest, ExtendedPassiveReplies) {
+  if (!testing::HasIPv6Loopback()) {
+    GTEST_SKIP() << "skipped: this machine has no IPv6 loopback address ::1";
+  }
+  const struct {
+    const char* reply;  // "%p" stands for the data port
+    bool valid;
+  } cases[] = {
+      {"229 Entering Extended Passive Mode (|||%p|)", true},
+      {"229 Entering Extended Passive Mode (!!!%p!)", true},  // any delimiter
+      {"229 Entering Extended Passive Mode (|||x|)", false},
+      {"229 Entering Extended Passive Mode (|||0|)", false},
+      {"229 Entering Extended Passive Mode", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    testing::ScriptedPeer peer(
+        [&c](testing::PeerSession& s) {
+          Login(s);
+          s.Command();  // EPSV
+          int port = 0;
+          int listen_fd = testing::ListenLoopback(&port, "::1");
+          std::string reply = c.reply;
+          if (size_t at = reply.find("%p"); at != std::string::npos) {
+            reply.replace(at, 2, std::to_string(port));
+          }
+          s.Reply(reply);
+          if (c.valid) {
+            s.Command();  // retr
+            testing::PeerSocket data = testing::AcceptOne(listen_fd);
+            s.Reply("150 here it comes");
+            data.Send("sechs");
+            data.Close();
+            s.Reply("226 done");
+          }
+          ::close(listen_fd);
+          s.WaitClosed();
+        },
+        "::1");
+    TIdFTP ftp;
+    ftp.SetHost("::1");
+    ftp.SetPort(peer.Port());
+    ftp.SetPassive(true);
+    ftp.ConnectServer();
+    MemoryStream received;
+    if (c.valid) {
+      ftp.FetchFile("v6.txt", received);
+      EXPECT_EQ("sechs", received.Data());
+    } else {
+      EXPECT_THROW(ftp.FetchFile("v6.txt", received), EConvertError);
+    }
+    ftp.CloseConnection();
+    peer.Join();
+    ASSERT_GE(peer.Commands().size(), 5u);
+    EXPECT_EQ("EPSV", peer.Commands()[4]);
+  }
+}
+
+// The extended port command carries the IPv6 address and port the client listens on.
+TEST(FtpIPv6ScriptedTest, ExtendedPortCommand) {
+  if (!testing::HasIPv6Loopback()) {
+    GTEST_SKIP() << "skipped: this machine has no IPv6 loopback address ::1";
+  }
+  std::string port_line;
+  testing::ScriptedPeer peer(
+      [&port_line](testing::PeerSession& s) {
+        Login(s);
+        port_line = s.Command();
+        s.Reply("200 EPRT command successful");
+        s.Command();
+        s.Reply("150 here it comes");
+        const size_t end = port_line.rfind('|');
+        const size_t start = port_line.rfind('|', end - 1) + 1;
+        const int port = std::stoi(port_line.substr(start, end - start));
+        int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in6 to{};
+        to.sin6_family = AF_INET6;
+        to.sin6_addr = in6addr_loopback;
+        to.sin6_port = htons(static_cast<uint16_t>(port));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+          testing::PeerSocket data(fd);
+          data.Send("aktiv");
+        } else {
+          ::close(fd);
+        }
+        s.Reply("226 done");
+        s.WaitClosed();
+      },
+      "::1");
+  TIdFTP ftp;
+  ftp.SetHost("::1");
+  ftp.SetPort(peer.Port());
+  ftp.ConnectServer();
+  MemoryStream received;
+  ftp.FetchFile("v6.txt", received);
+  ftp.CloseConnection();
+  peer.Join();
+  EXPECT_EQ("aktiv", received.Data());
+  EXPECT_EQ(0u, port_line.rfind("EPRT |2|::1|", 0)) << port_line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FtpIPv6Test, ::testing::Values(false, true),
