@@ -84,7 +84,7 @@ class TIdTCPConnection : public TIdComponent {
   // connection passes through TLS. `context` must outlive the connection's socket.
   void StartTls(const TlsContext& context, const std::string& host, TlsSession resume = {});
   // Whether the bytes of the open connection pass through TLS.
-  bool Encrypted() const { return tls_ != nullptr; }
+  bool TlsActive() const { return tls_ != nullptr; }
   // The TLS channel, or nullptr.
   TlsChannel* Tls() const { return tls_.get(); }
   // Whether the peer ended the connection's TLS without close_notify (also after the close).
