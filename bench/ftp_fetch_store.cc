@@ -1,6 +1,7 @@
 // Benchmark driver: one fetch or one store with TIdFTP, so a script can time it and measure its
-// peak memory beside another client doing the same.
-//   ftp_bench_driver fetch|store active|passive HOST PORT USER PASSWORD REMOTE LOCAL
+// peak memory beside another client doing the same. With CAFILE the connection runs under TLS,
+// the server's certificate trusted through that file.
+//   ftp_bench_driver fetch|store active|passive HOST PORT USER PASSWORD REMOTE LOCAL [CAFILE]
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -9,9 +10,10 @@
 #include "net/ftp.h"
 
 int main(int argc, char** argv) {
-  if (argc != 9) {
+  if (argc != 9 && argc != 10) {
     std::fprintf(stderr,
-                 "usage: %s fetch|store active|passive HOST PORT USER PASSWORD REMOTE LOCAL\n",
+                 "usage: %s fetch|store active|passive HOST PORT USER PASSWORD REMOTE LOCAL "
+                 "[CAFILE]\n",
                  argv[0]);
     return 2;
   }
@@ -22,6 +24,10 @@ int main(int argc, char** argv) {
   ftp.SetPort(std::atoi(argv[4]));
   ftp.SetUser(argv[5]);
   ftp.SetPassword(argv[6]);
+  if (argc == 10) {
+    ftp.SetUseTLS(true);
+    ftp.SetCAFile(argv[9]);
+  }
   try {
     ftp.ConnectServer();
     if (direction == "fetch") {

@@ -64,3 +64,8 @@ if [ -x "$here/ftp_bench.sh" ]; then
   echo
   bash "$here/ftp_bench.sh" "$build"
 fi
+
+if [ -x "$here/ftp_tls_bench.sh" ]; then
+  echo
+  bash "$here/ftp_tls_bench.sh" "$build"
+fi

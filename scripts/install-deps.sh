@@ -7,12 +7,12 @@ packages=(
   # build
   cmake ninja-build g++ make pkg-config
   # libraries
-  qt6-base-dev libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+  qt6-base-dev libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev
   fonts-dejavu-core
   # Qt's dialogs in Norwegian: lrelease builds the Bokmål texts, Qt's Nynorsk file backs them
   qt6-l10n-tools qt6-translations-l10n
-  # tests: the real FTP server
-  python3 python3-pyftpdlib
+  # tests: the real FTP server, its TLS and the certificates the tests make
+  python3 python3-pyftpdlib python3-openssl openssl
   # benchmarks: word lists from real dictionaries, the peer tools, peak-memory measurement
   hunspell-no hunspell-en-us hunspell-de-de wnorwegian wamerican coreutils curl time
   # installing and packaging: the manual page, the menu entry's check, the Debian package and its lint

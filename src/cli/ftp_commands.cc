@@ -108,16 +108,15 @@ bool HoldsLineBreakOrNul(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-constexpr KnownOption kTransferOptions[] = {{"--host", true},
-                                            {"--port", true},
-                                            {"--folder", true},
-                                            {"--user", true},
-                                            {"--password-stdin", false},
-                                            {"--passive", false}};
-constexpr KnownOption kSettingsOptions[] = {{"--name", true},     {"--host", true},
-                                            {"--port", true},     {"--folder", true},
-                                            {"--user", true},     {"--password-stdin", false},
-                                            {"--passive", false}, {"--active", false}};
+constexpr KnownOption kTransferOptions[] = {
+    {"--host", true},    {"--port", true},    {"--folder", true}, {"--user", true},
+    {"--tls", false},    {"--no-tls", false}, {"--cacert", true}, {"--password-stdin", false},
+    {"--passive", false}};
+constexpr KnownOption kSettingsOptions[] = {
+    {"--name", true},     {"--host", true},   {"--port", true},
+    {"--folder", true},   {"--user", true},   {"--tls", false},
+    {"--no-tls", false},  {"--cacert", true}, {"--password-stdin", false},
+    {"--passive", false}, {"--active", false}};
 
 // The options of the three commands (the parser knows which each takes). Returns an error
 // message, empty when all is well.
@@ -144,6 +143,11 @@ std::string ParseFtpOptions(const ParsedArguments& parsed, FtpOptions* out) {
       out->name = value;
     } else if (name == "--password-stdin") {
       read_password = true;
+    } else if (name == "--tls" || name == "--no-tls") {
+      out->values.tls = name == "--tls";
+    } else if (name == "--cacert") {
+      if (value.empty()) return "--cacert needs a file name";
+      out->values.ca_file = std::filesystem::absolute(value).lexically_normal().string();
     } else if (name == "--passive") {
       out->values.passive = true;
     } else if (name == "--active") {
@@ -344,6 +348,8 @@ void PrintStoredFtpSettings() {
   std::printf("password=%s\n", stored.password->empty() ? "" : "(hidden)");
   std::printf("port=%s\n", stored.port->c_str());
   std::printf("passive=%d\n", *stored.passive ? 1 : 0);
+  std::printf("tls=%d\n", *stored.tls ? 1 : 0);
+  std::printf("cafile=%s\n", stored.ca_file->c_str());
   if (stored.server->empty()) {
     std::fprintf(stderr,
                  "duduved-cli: no FTP server is stored; transfers use %s, port %d, user %s.\n",
@@ -358,7 +364,7 @@ int RunFtpSettings(const FtpOptions& options) {
                       " bytes to be stored; nothing was stored");
   }
   if (!options.name && !v.host && !v.folder && !v.user_name && !v.password && !v.port &&
-      !v.passive) {
+      !v.passive && !v.tls && !v.ca_file) {
     PrintStoredFtpSettings();
     return kExitOk;
   }
@@ -375,6 +381,8 @@ int RunFtpSettings(const FtpOptions& options) {
   given.password = v.password;
   if (v.port) given.port = std::to_string(*v.port);
   given.passive = v.passive;
+  given.tls = v.tls;
+  given.ca_file = v.ca_file;
   WriteServerSettings(kFtpSettingsName, given);
   SaveSettings();  // a failure here is the command's failure, not only shut-down's
   return kExitOk;

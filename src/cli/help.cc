@@ -18,12 +18,15 @@ constexpr std::string_view kFtpDescriptionTail =
 
 std::vector<HelpOption> FtpOptions(bool settings_command) {
   std::vector<HelpOption> options = {
-      {"--host HOST", "the server's host name or IPv4 address (an empty HOST is refused)"},
+      {"--host HOST", "the server's host name or IPv4/IPv6 address (an empty HOST is refused)"},
       {"--port N", "its port, 0 to 65535 (0 stands for 21)"},
       {"--folder FOLDER", "the folder on the server"},
       {"--user USER",
        "the FTP login name (a --user before the command is the log's\n"
        "user name instead, and not the login)"},
+      {"--tls", "TLS required: the login and the data go encrypted"},
+      {"--no-tls", "plain FTP, whatever is stored"},
+      {"--cacert FILE", "a PEM file of certificates trusted beside the system's"},
       {"--password-stdin", "the password is the first line of standard input"},
       {"--passive", "passive data connections (the server listens)"},
   };

@@ -6,6 +6,7 @@
 #include "net/simple_server.h"
 #include "net/socket_layer.h"
 #include "net/stream.h"
+#include "net/tls.h"
 #include "platform/errors.h"
 #include "platform/file.h"
 
@@ -31,6 +32,37 @@ int PassivePortByte(const std::string& piece) {
   const int32_t value = StrToInt(piece);
   if (value < 0 || value > 255) throw EConvertError("'" + piece + "' is not a valid integer value");
   return value;
+}
+
+// The argument of the extended port command (IPv6): "|2|::1|1024|".
+std::string ExtendedPortArgument(const std::string& ip, int port) {
+  return "|2|" + ip + "|" + std::to_string(port) + "|";
+}
+
+// The port of a 229 reply line, "... (|||1025|)": the fourth field between the delimiters (the
+// first character inside the parentheses). A port that is not a decimal integer raises
+// EConvertError.
+int ParseExtendedPassivePort(const std::string& line) {
+  std::string text = TrimText(line);
+  size_t open = text.find('(');
+  size_t close = text.rfind(')');
+  text = open != std::string::npos && close != std::string::npos && close > open + 1
+             ? text.substr(open + 1, close - open - 1)
+             : std::string();
+  std::vector<std::string> fields;
+  if (!text.empty()) {
+    const char delimiter = text[0];
+    size_t start = 1;
+    for (size_t at; (at = text.find(delimiter, start)) != std::string::npos; start = at + 1) {
+      fields.push_back(text.substr(start, at - start));
+    }
+  }
+  fields.resize(std::max<size_t>(fields.size(), 3));
+  const int32_t port = StrToInt(fields[2]);
+  if (port <= 0 || port > 65535) {
+    throw EConvertError("'" + fields[2] + "' is not a valid integer value");
+  }
+  return port;
 }
 
 // The port of a 227 reply line; a port piece that is not a byte raises EConvertError. The
@@ -69,8 +101,10 @@ void TIdFTP::ConnectServer(bool login) {
       CheckCommandText(user_);
       CheckCommandText(password_);
     }
+    encrypted_ = false;
     Connect();
     ReadReply({220});
+    if (use_tls_) NegotiateTls();
     if (!login) return;
     if (SendCommand("user " + user_, ReplyCodes{230, 331}) == 331) {
       SendCommand("pass " + password_, ReplyCodes{230});
@@ -90,6 +124,34 @@ void TIdFTP::ConnectServer(bool login) {
     }
     throw;
   }
+}
+
+void TIdFTP::NegotiateTls() {
+  // A CA file that cannot be read fails before anything is asked of the server.
+  tls_context_ = std::make_unique<TlsContext>(ca_file_);
+  if (SendCommand("AUTH TLS", int16_t{-1}) != 234) throw EIdTlsError("server does not offer TLS");
+  // Bytes behind the 234 came in clear and would be read as if they came under TLS.
+  if (!InputBuffer().empty()) {
+    throw EIdTlsError("server sent more in clear after accepting TLS");
+  }
+  StartTls(*tls_context_, Host());
+  if (SendCommand("PBSZ 0", int16_t{-1}) != 200 || SendCommand("PROT P", int16_t{-1}) != 200) {
+    throw EIdTlsError("server does not encrypt data connections: " + ReplyLines().back());
+  }
+  encrypted_ = true;
+}
+
+void TIdFTP::SecureDataConnection(TIdTCPConnection& data) {
+  if (!Encrypted()) return;
+  // Taken now, after replies have been read under TLS: with TLS 1.3 the session ticket comes
+  // after the handshake, and servers may refuse a data connection that does not resume it.
+  data.StartTls(*tls_context_, Host(), Tls()->Session());
+}
+
+bool TIdFTP::EndDataTls(TIdTCPConnection& data, bool store) {
+  if (!Encrypted()) return false;
+  data.EndTls(store);  // after a fetch the peer's end has closed the connection already
+  return data.TlsCutShort();
 }
 
 int32_t TIdFTP::RemoteFileSize(const std::string& remote_path) {
@@ -171,30 +233,45 @@ void TIdFTP::TransferActive(const std::string& command, Stream& stream, bool sto
   data_connection_ = std::move(owned);
   std::exception_ptr failure;
   bool data_done = false;
+  bool tls_cut_short = false;
   try {
     data.StartListening();
-    SendCommand("PORT " + PortArgument(data.Binding().local_ip, data.Binding().local_port),
-                ReplyCodes{200});
+    if (IsIPv6Literal(data.Binding().local_ip)) {  // the IPv4-only command cannot carry it
+      SendCommand(
+          "EPRT " + ExtendedPortArgument(data.Binding().local_ip, data.Binding().local_port),
+          ReplyCodes{200});
+    } else {
+      SendCommand("PORT " + PortArgument(data.Binding().local_ip, data.Binding().local_port),
+                  ReplyCodes{200});
+    }
     SendCommand(command, ReplyCodes{125, 150});
     if (data.AcceptConnection()) {
+      SecureDataConnection(data);
       if (store) {
         data.SendStream(stream, true);
       } else {
         data.ReceiveStream(stream);
       }
+      tls_cut_short = EndDataTls(data, store);
       data_done = true;
     }
   } catch (...) {
     failure = std::current_exception();
   }
-  EndTransfer(failure, data_done);
+  EndTransfer(failure, data_done, tls_cut_short);
 }
 
 void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool store) {
-  SendCommand("PASV", ReplyCodes{227});
-  // The address of the reply is not followed: the data go to the control connection's peer, so a
-  // server cannot send the client to a third host.
-  const int port = ParsePassivePort(ReplyLines().back());
+  // The address of a 227 reply is not followed: the data go to the control connection's peer, so
+  // a server cannot send the client to a third host. The extended reply of IPv6 has no address.
+  int port = 0;
+  if (IsIPv6Literal(Binding().peer_ip)) {
+    SendCommand("EPSV", ReplyCodes{229});
+    port = ParseExtendedPassivePort(ReplyLines().back());
+  } else {
+    SendCommand("PASV", ReplyCodes{227});
+    port = ParsePassivePort(ReplyLines().back());
+  }
   WriteLine(command);
   auto owned = std::make_unique<TIdTCPClient>();
   TIdTCPClient& data = *owned;
@@ -206,9 +283,11 @@ void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool st
   data_connection_ = std::move(owned);
   std::exception_ptr failure;
   bool data_done = false;
+  bool tls_cut_short = false;
   try {
     data.Connect();
     ReadReply(store ? ReplyCodes{110, 125, 150} : ReplyCodes{125, 150});
+    SecureDataConnection(data);
     if (store) {
       try {
         data.SendStream(stream, false);
@@ -218,15 +297,16 @@ void TIdFTP::TransferPassive(const std::string& command, Stream& stream, bool st
     } else {
       data.ReceiveStream(stream);
     }
+    tls_cut_short = EndDataTls(data, store);
     data_done = true;
     data.CloseConnection();
   } catch (...) {
     failure = std::current_exception();
   }
-  EndTransfer(failure, data_done);
+  EndTransfer(failure, data_done, tls_cut_short);
 }
 
-void TIdFTP::EndTransfer(std::exception_ptr failure, bool data_done) {
+void TIdFTP::EndTransfer(std::exception_ptr failure, bool data_done, bool tls_cut_short) {
   // Once all data moved there is nothing to abort, and an "ABOR" would draw a reply that nobody
   // reads.
   const bool aborted = !data_done && abort_requested_.load();
@@ -250,11 +330,17 @@ void TIdFTP::EndTransfer(std::exception_ptr failure, bool data_done) {
     }
   }
   StartReplyClock();  // the closing reply is due from the end of the data
-  ReadEndOfTransfer();
+  ReadEndOfTransfer(tls_cut_short);
 }
 
-void TIdFTP::ReadEndOfTransfer() {
-  if (ReadReply(ReplyCodes{225, 226, 250, 426}) == 426) ReadReply(ReplyCodes{226});
+void TIdFTP::ReadEndOfTransfer(bool tls_cut_short) {
+  const int16_t code = ReadReply(ReplyCodes{225, 226, 250, 426});
+  if (code == 426) ReadReply(ReplyCodes{226});
+  if (tls_cut_short && code != 226 && code != 250) {
+    throw EIdTlsError(
+        "the data connection ended without a TLS close and the server did not "
+        "confirm the transfer");
+  }
 }
 
 void TIdFTP::SetTransferType(TIdFTPTransferType type) {

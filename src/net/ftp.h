@@ -1,8 +1,9 @@
 // The FTP client: one control connection, a login, the representation type, a size query and
 // one file fetched or stored at a time over its own data connection, active ("PORT ") or
-// passive ("PASV"). Every operation blocks until done and reports failure by an exception.
-// Every reply is bounded in size and time (the connection's ReplyTimeout and MaxReplySize), and
-// a data connection that stalls is ended (SetStallBound).
+// passive ("PASV"), in plain text or, with UseTLS, under explicit TLS. Every operation blocks
+// until done and reports failure by an exception. Every reply is bounded in size and time (the
+// connection's ReplyTimeout and MaxReplySize), and a data connection that stalls is ended
+// (SetStallBound).
 //
 // Threads: the client belongs to the thread that runs its operations. AbortTransfer is the one
 // call another thread may make, at any time; it only sets a flag, and the transfer thread does
@@ -35,9 +36,10 @@ class TIdFTP : public TIdTCPClient {
   TIdFTP();
   ~TIdFTP() override;
 
-  // Connects, reads the greeting (220) and, with `login`, sends "user " (230 or 331), "pass "
-  // after 331 (230), the type command (200) and "syst" (200, 215, 500). Any failure closes the
-  // connection and passes on. User and Password holding CR, LF or NUL are refused first.
+  // Connects, reads the greeting (220), with UseTLS secures the connection (below) and, with
+  // `login`, sends "user " (230 or 331), "pass " after 331 (230), the type command (200) and
+  // "syst" (200, 215, 500). Any failure closes the connection and passes on. User and Password
+  // holding CR, LF or NUL are refused first.
   void ConnectServer(bool login = true);
   // The size the server gives for the file ("SIZE "), or -1 for any reply but 213 or a size that
   // is not a 32-bit number.
@@ -71,6 +73,17 @@ class TIdFTP : public TIdTCPClient {
   void SetTransferType(TIdFTPTransferType type);
   // What "syst" answered: the last line from its fourth character, or "Unknown" after 500.
   const std::string& SystemDescription() const { return system_description_; }
+  // TLS required: after the greeting "AUTH TLS" (234), the handshake (TLS 1.2 or newer) with the
+  // server's certificate checked against Host, then "PBSZ 0" and "PROT P" (200 each), all before
+  // the user name is sent; every data connection is TLS too, resuming the control connection's
+  // session. Any refusal raises EIdTlsError with its cause; there is no plain fall-back.
+  bool UseTLS() const { return use_tls_; }
+  void SetUseTLS(bool use) { use_tls_ = use; }
+  // A PEM file of certificates trusted beside the system's; empty: none.
+  const std::string& CAFile() const { return ca_file_; }
+  void SetCAFile(const std::string& path) { ca_file_ = path; }
+  // Whether the connection that is open (or was open last) runs under TLS, control and data.
+  bool Encrypted() const { return encrypted_; }
   // The data connection of the transfer in progress, or nullptr.
   TIdTCPConnection* DataConnection() const { return data_connection_.get(); }
   // Milliseconds without any data (or room to send) on a data connection.
@@ -94,9 +107,16 @@ class TIdFTP : public TIdTCPClient {
   void PrepareDataConnection(TIdTCPConnection& data);
   // After all data moved (`data_done`) or `failure` (may be null) or an abort ended the
   // transfer: "ABOR" when an abort ended it, the data connection destroyed, then the failure
-  // passes on or the end-of-transfer reply is read.
-  void EndTransfer(std::exception_ptr failure, bool data_done);
-  void ReadEndOfTransfer();
+  // passes on or the end-of-transfer reply is read. `tls_cut_short`: the data connection ended
+  // without close_notify, which only a reply saying the transfer is complete (226, 250) excuses.
+  void EndTransfer(std::exception_ptr failure, bool data_done, bool tls_cut_short);
+  void ReadEndOfTransfer(bool tls_cut_short);
+  // AUTH TLS, the handshake, PBSZ and PROT (ConnectServer).
+  void NegotiateTls();
+  // TLS on a data connection that is up, when the control connection has it.
+  void SecureDataConnection(TIdTCPConnection& data);
+  // Ends the data connection's TLS; true when the peer had ended it without close_notify.
+  bool EndDataTls(TIdTCPConnection& data, bool store);
 
   std::string user_;
   std::string password_;
@@ -109,6 +129,10 @@ class TIdFTP : public TIdTCPClient {
   int64_t stall_bytes_ = kDefaultStallBytes;
   int stall_window_ = kDefaultStallWindow;
   std::atomic<bool> abort_requested_{false};
+  bool use_tls_ = false;
+  std::string ca_file_;
+  bool encrypted_ = false;
+  std::unique_ptr<TlsContext> tls_context_;
 };
 
 }  // namespace duduved

@@ -29,7 +29,7 @@ void TIdSimpleServer::StartListening() {
   ResetConnection();
   SocketApi& api = Sockets();
   if (listen_socket_ < 0) {
-    int socket = api.Socket();
+    int socket = api.Socket(IsIPv6Literal(bound_ip_) ? IpAddress::kIPv6 : IpAddress::kIPv4);
     if (socket < 0) throw EIdInvalidSocket();
     listen_socket_ = socket;
     try {
@@ -39,14 +39,14 @@ void TIdSimpleServer::StartListening() {
       throw;
     }
   }
-  uint32_t addr = 0;
+  IpAddress addr;
   uint16_t port = 0;
   if (api.LocalName(listen_socket_, &addr, &port) != 0 || api.Listen(listen_socket_, 1) != 0) {
     int err = api.LastError();
     CloseListenSocket();
     throw EIdSocketError(err);
   }
-  binding_.local_ip = AddressToDotted(addr);
+  binding_.local_ip = IpAddressText(addr);
   binding_.local_port = port;
   listening_ = true;
 }
@@ -66,14 +66,14 @@ bool TIdSimpleServer::AcceptConnection() {
                                    static_cast<int>(std::min<int64_t>(left, kAbortCheckMs)));
       if (ready < 0) throw EIdSocketError(api.LastError());
       if (ready == 0) continue;
-      uint32_t addr = 0;
+      IpAddress addr;
       uint16_t port = 0;
       int socket = api.Accept(listen_socket_, &addr, &port);
       if (socket < 0) {
         if (api.LastError() == kSocketWouldBlock) continue;  // the caller gave up meanwhile
         throw EIdSocketError(api.LastError());
       }
-      if (!accept_from_.empty() && AddressToDotted(addr) != accept_from_) {
+      if (!accept_from_.empty() && IpAddressText(addr) != accept_from_) {
         api.Close(socket);  // a stranger may neither feed nor read the transfer
         continue;
       }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "net/exceptions.h"
+#include "platform/errors.h"
 #include "platform/socket_api.h"
 
 namespace duduved {
@@ -74,17 +75,51 @@ void SocketLayer::Acquire() { ++live_components; }
 void SocketLayer::Release() { --live_components; }
 int SocketLayer::LiveComponents() { return live_components; }
 
-std::string ResolveHost(const std::string& host) {
+// The text without the brackets of "[::1]".
+std::string Unbracketed(const std::string& text) {
+  if (text.size() > 2 && text.front() == '[' && text.back() == ']') {
+    return text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
+bool IsIPv6Literal(const std::string& text) {
+  IpAddress address;
+  return ParseIpAddress(Unbracketed(text), &address) && address.family == IpAddress::kIPv6;
+}
+
+std::vector<IpAddress> ResolveHostAddresses(const std::string& host) {
   if (host.size() == 9) {
     std::string upper;
     for (char c : host) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper == "LOCALHOST") return "127.0.0.1";
+    if (upper == "LOCALHOST") return {IpAddress::FromV4(0x7F000001)};
   }
-  if (IsDottedQuad(host)) return host;
+  if (IsDottedQuad(host)) return {IpAddress::FromV4(DottedToAddress(host))};
+  IpAddress literal;
+  if (ParseIpAddress(Unbracketed(host), &literal) && literal.family == IpAddress::kIPv6) {
+    return {literal};
+  }
   SocketApi& api = Sockets();
-  uint32_t addr = 0;
-  if (api.Resolve(host, &addr) != 0) throw EIdSocketError(api.LastError());
-  return AddressToDotted(addr);
+  std::vector<IpAddress> addresses;
+  if (api.Resolve(host, &addresses) != 0) throw EIdSocketError(api.LastError());
+  if (addresses.empty()) throw EIdSocketError(kSocketHostNotFound);
+  return addresses;
+}
+
+std::string ResolveHost(const std::string& host) {
+  if (IsDottedQuad(host)) return host;
+  return IpAddressText(ResolveHostAddresses(host).front());
+}
+
+IpAddress TextToAddress(const std::string& text) {
+  if (text.find(':') != std::string::npos) {
+    IpAddress address;
+    if (!ParseIpAddress(Unbracketed(text), &address)) {
+      throw EConvertError("'" + text + "' is not a valid integer value");
+    }
+    return address;
+  }
+  return IpAddress::FromV4(DottedToAddress(text));
 }
 
 bool IsDottedQuad(const std::string& text) {

@@ -1,9 +1,12 @@
 // The process-wide socket layer: counted by the live network components, and the helpers every
-// connection shares (host names, dotted IPv4 texts, socket error texts).
+// connection shares (host names, address texts of IPv4 and IPv6, socket error texts).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/socket_api.h"
 
 namespace duduved {
 
@@ -17,9 +20,14 @@ class SocketLayer {
   static bool Exists() { return LiveComponents() > 0; }
 };
 
-// "LOCALHOST" in any letter case gives "127.0.0.1", a dotted quad comes back unchanged, any other
-// name goes to the resolver (its first IPv4 address). Raises EIdSocketError when it is not found.
+// "LOCALHOST" in any letter case gives "127.0.0.1", a dotted quad comes back unchanged, an IPv6
+// address ("::1", also in brackets) in its shortest form, any other name goes to the resolver (its
+// first address). Raises EIdSocketError when it is not found.
 std::string ResolveHost(const std::string& host);
+// As ResolveHost, but every address of a name, IPv6 and IPv4, in the resolver's order.
+std::vector<IpAddress> ResolveHostAddresses(const std::string& host);
+// An IPv6 address text, with or without brackets.
+bool IsIPv6Literal(const std::string& text);
 
 // Four decimal fields 0-255 joined by ".".
 bool IsDottedQuad(const std::string& text);
@@ -31,6 +39,8 @@ std::string SocketErrorText(int code);
 // integer from 0 to 255 raises EConvertError.
 uint32_t DottedToAddress(const std::string& dotted);
 std::string AddressToDotted(uint32_t addr);
+// A dotted IPv4 text (as DottedToAddress) or an IPv6 text; empty is the IPv4 any address.
+IpAddress TextToAddress(const std::string& text);
 
 // Leading and trailing blanks and control characters removed.
 std::string TrimText(const std::string& text);

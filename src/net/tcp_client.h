@@ -26,9 +26,11 @@ class TIdTCPClient : public TIdTCPConnection {
  public:
   static constexpr int kDefaultConnectTimeout = 30000;
 
-  // Connects to Host and Port, from BoundIP when set. Status 0 (for a name), 1 and 2, then
-  // OnConnected. A failure after the socket exists closes it (status 3 and 4, OnDisconnected)
-  // and passes on. EIdAlreadyConnected when open.
+  // Connects to Host and Port, from BoundIP when set. A name's addresses (IPv6 and IPv4) are
+  // tried in the resolver's order, all within one ConnectTimeout, each on a socket of its family.
+  // Status 0 (for a name), 1 for each address tried and 2, then OnConnected. A failure after the
+  // socket exists closes it (status 3 and 4, OnDisconnected) and passes on the last address's
+  // failure. EIdAlreadyConnected when open.
   void Connect();
 
   const std::string& Host() const { return host_; }
@@ -56,8 +58,9 @@ class TIdTCPClient : public TIdTCPConnection {
   int connect_timeout_ = kDefaultConnectTimeout;
 };
 
-// Binds `socket` to `ip` (empty: any) and `port`; EIdCouldNotBindSocket for 10048, else
-// EIdSocketError. Shared by the client and the listening endpoint.
+// Binds `socket` to `ip` (an IPv4 or IPv6 text; empty: the IPv4 any address) and `port`;
+// EIdCouldNotBindSocket for 10048, else EIdSocketError. Shared by the client and the listening
+// endpoint.
 void BindSocket(int socket, const std::string& ip, int port);
 
 }  // namespace duduved

@@ -105,6 +105,8 @@ void TIdTCPConnection::SetRecvBufferSize(int size) {
 void TIdTCPConnection::SetSendBufferSize(int size) { send_buffer_size_ = std::max(size, 1); }
 
 void TIdTCPConnection::ResetConnection() {
+  tls_.reset();
+  tls_cut_short_ = false;
   binding_ = SocketRecord();
   input_buffer_.clear();
   peer_closed_ = false;
@@ -117,12 +119,12 @@ void TIdTCPConnection::AttachSocket(int socket) {
   binding_.open = true;
 }
 
-void TIdTCPConnection::ReadName(int (SocketApi::*name)(int, uint32_t*, uint16_t*), std::string* ip,
+void TIdTCPConnection::ReadName(int (SocketApi::*name)(int, IpAddress*, uint16_t*), std::string* ip,
                                 int* port_out) {
-  uint32_t addr = 0;
+  IpAddress addr;
   uint16_t port = 0;
   if ((Sockets().*name)(binding_.socket, &addr, &port) != 0) CheckSocketResult(0);
-  *ip = AddressToDotted(addr);
+  *ip = IpAddressText(addr);
   *port_out = port;
 }
 
@@ -141,11 +143,64 @@ int TIdTCPConnection::CheckSocketResult(int expected) {
 }
 
 void TIdTCPConnection::CloseSocketQuietly() {
+  if (tls_ != nullptr) {
+    if (binding_.socket >= 0) tls_->SendCloseNotify();
+    tls_cut_short_ = tls_->CutShort();
+  }
+  tls_.reset();
   if (binding_.socket >= 0) {
     Sockets().ShutdownSend(binding_.socket);
     Sockets().Close(binding_.socket);
   }
   binding_ = SocketRecord();
+}
+
+int64_t TIdTCPConnection::TransportRecv(char* buffer, size_t size) {
+  if (tls_ != nullptr) return tls_->Recv(buffer, size);
+  return Sockets().Recv(binding_.socket, buffer, size);
+}
+
+int64_t TIdTCPConnection::TransportSend(const char* data, size_t size) {
+  if (tls_ != nullptr) return tls_->Send(data, size);
+  return Sockets().Send(binding_.socket, data, size);
+}
+
+int TIdTCPConnection::WaitForTransport(bool receiving, int timeout_ms) {
+  bool for_writing = !receiving;
+  // TLS may have to send before it can receive, or receive before it can send.
+  if (tls_ != nullptr && tls_->Waits() != TlsChannel::Wait::kNothing) {
+    for_writing = tls_->Waits() == TlsChannel::Wait::kWritable;
+  }
+  return for_writing ? Sockets().WaitWritable(binding_.socket, timeout_ms)
+                     : Sockets().WaitReadable(binding_.socket, timeout_ms);
+}
+
+void TIdTCPConnection::StartTls(const TlsContext& context, const std::string& host,
+                                TlsSession resume) {
+  auto channel = std::make_unique<TlsChannel>(context, binding_.socket, host);
+  channel->SetResume(std::move(resume));
+  channel->Handshake(read_timeout_);
+  tls_ = std::move(channel);
+}
+
+bool TIdTCPConnection::TlsCutShort() const {
+  return tls_ != nullptr ? tls_->CutShort() : tls_cut_short_;
+}
+
+void TIdTCPConnection::EndTls(bool wait_for_peer) {
+  if (tls_ == nullptr || !binding_.open) return;
+  tls_->SendCloseNotify();
+  if (!wait_for_peer || peer_closed_) return;
+  Sockets().ShutdownSend(binding_.socket);
+  std::vector<char> scratch(4096);
+  try {
+    while (binding_.open && !peer_closed_) {
+      if (ReceiveOnce(scratch.data(), scratch.size(), false, kBoundedWait) == 0) break;
+    }
+  } catch (const EIdSocketError&) {
+    // A peer that resets or outwaits the close instead of ending TLS: the server's reply on the
+    // control connection tells whether it has every byte.
+  }
 }
 
 bool TIdTCPConnection::IsConnected() {
@@ -176,7 +231,6 @@ void TIdTCPConnection::CheckBounds(Clock::time_point deadline) {
 }
 
 int TIdTCPConnection::WaitReady(bool readable, int wait_ms, Clock::time_point deadline) {
-  SocketApi& api = Sockets();
   Clock::time_point now = Clock::now();
   const Clock::time_point wait_end = now + std::chrono::milliseconds(std::max(wait_ms, 0));
   const Clock::time_point bound = std::min(deadline, stall_.Deadline(now));
@@ -185,8 +239,7 @@ int TIdTCPConnection::WaitReady(bool readable, int wait_ms, Clock::time_point de
     int slice = MillisecondsUntil(now, std::min(wait_end, bound));
     // Only a watched flag needs the wait cut into pieces; the flag has no socket to wake us.
     if (abort_flag_ != nullptr) slice = std::min(slice, kAbortCheckMs);
-    const int ready = readable ? api.WaitReadable(binding_.socket, slice)
-                               : api.WaitWritable(binding_.socket, slice);
+    const int ready = WaitForTransport(readable, slice);
     if (ready < 0) CheckSocketResult(0);
     if (ready > 0) return 1;
     if (AbortFlagSet()) throw EIdSocketError(kSocketInterrupted);
@@ -215,7 +268,7 @@ int64_t TIdTCPConnection::ReceiveOnce(char* target, size_t size, bool raise, int
       if (bounded) throw EIdSocketError(kSocketTimedOut);
       return 0;
     }
-    count = api.Recv(binding_.socket, into, ask);
+    count = TransportRecv(into, ask);
     if (count >= 0) break;
     if (api.LastError() == kSocketWouldBlock) continue;  // nothing there yet: wait
     CheckSocketResult(kSocketShutDown);
@@ -364,7 +417,7 @@ void TIdTCPConnection::WriteBytes(const char* data, int64_t count) {
     if (WaitReady(false, write_timeout_, Clock::time_point::max()) == 0) {
       throw EIdSocketError(kSocketTimedOut);
     }
-    int64_t n = api.Send(binding_.socket, data + sent, static_cast<size_t>(count - sent));
+    int64_t n = TransportSend(data + sent, static_cast<size_t>(count - sent));
     if (n == 0) peer_closed_ = true;
     CheckDisconnect(true, false);
     if (n < 0) {

@@ -14,22 +14,25 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "net/id_component.h"
+#include "net/tls.h"
 
 namespace duduved {
 
 class SocketApi;
 class Stream;
+struct IpAddress;
 
 // The socket of a connection and the addresses of both ends.
 struct SocketRecord {
   int socket = -1;
   bool open = false;
-  std::string local_ip;
+  std::string local_ip;  // "10.0.0.7" or "::1"
   int local_port = 0;
   std::string peer_ip;
   int peer_port = 0;
@@ -128,6 +131,21 @@ class TIdTCPConnection : public TIdComponent {
   // or, with kUntilPeerCloses, everything until the peer closes.
   void ReceiveStream(Stream& stream, int64_t byte_count = kUntilPeerCloses);
 
+  // TLS on the open socket, as the client: the handshake (bounded by ReadTimeout), offering
+  // `resume`, and the checks of the certificate against `host`. From then on every byte of the
+  // connection passes through TLS. `context` must outlive the connection's socket.
+  void StartTls(const TlsContext& context, const std::string& host, TlsSession resume = {});
+  // Whether the bytes of the open connection pass through TLS.
+  bool TlsActive() const { return tls_ != nullptr; }
+  // The TLS channel, or nullptr.
+  TlsChannel* Tls() const { return tls_.get(); }
+  // Whether the peer ended the connection's TLS without close_notify (also after the close).
+  bool TlsCutShort() const;
+  // Ends TLS with close_notify. With `wait_for_peer`, then ends the sending direction and reads
+  // (dropping it) what the peer still sends until it closes, at most ReadTimeout, so that the
+  // close does not reset the connection under the peer's last reads.
+  void EndTls(bool wait_for_peer);
+
   const SocketRecord& Binding() const { return binding_; }
   bool PeerClosed() const { return peer_closed_; }
   const std::string& InputBuffer() const { return input_buffer_; }
@@ -172,7 +190,7 @@ class TIdTCPConnection : public TIdComponent {
   void ReadLocalName();
   void ReadPeerName();
   // The address and port that `name` (local or peer) reports for the socket.
-  void ReadName(int (SocketApi::*name)(int, uint32_t*, uint16_t*), std::string* ip, int* port);
+  void ReadName(int (SocketApi::*name)(int, IpAddress*, uint16_t*), std::string* ip, int* port);
   // The receive step under every read: waits (timeout_ms, or kBoundedWait), receives at most
   // `size` bytes into `target` (nullptr: into InputBuffer, via ReceiveChunk) and returns the
   // count; 0 after the peer's close or when an explicit wait ran out. Past `deadline` or the
@@ -188,10 +206,16 @@ class TIdTCPConnection : public TIdComponent {
   int CheckSocketResult(int expected);
   // Closes the socket without any event (destruction, clean-up).
   void CloseSocketQuietly();
+  // The receive and send calls of the socket, or of its TLS channel, and the wait each needs.
+  int64_t TransportRecv(char* buffer, size_t size);
+  int64_t TransportSend(const char* data, size_t size);
+  int WaitForTransport(bool receiving, int timeout_ms);
 
   SocketRecord binding_;
 
  private:
+  std::unique_ptr<TlsChannel> tls_;
+  bool tls_cut_short_ = false;  // of the channel closed last
   bool peer_closed_ = false;
   std::string input_buffer_;
   std::vector<char> receive_chunk_;

@@ -31,6 +31,8 @@ inline constexpr int kSocketAddressInUse = 10048;         // bind: address and p
 inline constexpr int kSocketAddressNotAvailable = 10049;  // bind or connect: no such address
 inline constexpr int kSocketShutDown = 10058;             // sent or received after the close
 inline constexpr int kSocketTimedOut = 10060;             // a bounded wait ran out
+// Connect from a bound address: the host has no address of its family.
+inline constexpr int kSocketAddressFamilyNotSupported = 10047;
 
 // The resolver's own numbers (they have no entry in the socket error texts).
 inline constexpr int kSocketHostNotFound = 11001;  // a name the resolver cannot find

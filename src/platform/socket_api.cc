@@ -19,18 +19,47 @@
 namespace duduved {
 namespace {
 
-sockaddr_in MakeAddress(uint32_t addr, uint16_t port) {
-  sockaddr_in sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(addr);
-  sa.sin_port = htons(port);
+// A socket address of either family and its length.
+struct SocketAddress {
+  sockaddr_storage storage;
+  socklen_t length = sizeof(sockaddr_storage);
+  sockaddr* get() { return reinterpret_cast<sockaddr*>(&storage); }
+};
+
+SocketAddress MakeAddress(const IpAddress& addr, uint16_t port) {
+  SocketAddress sa;
+  std::memset(&sa.storage, 0, sizeof sa.storage);
+  if (addr.family == IpAddress::kIPv6) {
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&sa.storage);
+    in6->sin6_family = AF_INET6;
+    std::memcpy(&in6->sin6_addr, addr.bytes.data(), 16);
+    in6->sin6_port = htons(port);
+    sa.length = sizeof(sockaddr_in6);
+  } else {
+    auto* in4 = reinterpret_cast<sockaddr_in*>(&sa.storage);
+    in4->sin_family = AF_INET;
+    std::memcpy(&in4->sin_addr, addr.bytes.data(), 4);
+    in4->sin_port = htons(port);
+    sa.length = sizeof(sockaddr_in);
+  }
   return sa;
 }
 
-void ReadAddress(const sockaddr_in& sa, uint32_t* addr, uint16_t* port) {
-  if (addr != nullptr) *addr = ntohl(sa.sin_addr.s_addr);
-  if (port != nullptr) *port = ntohs(sa.sin_port);
+void ReadAddress(const sockaddr* sa, IpAddress* addr, uint16_t* port) {
+  IpAddress read;
+  uint16_t read_port = 0;
+  if (sa->sa_family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
+    read.family = IpAddress::kIPv6;
+    std::memcpy(read.bytes.data(), &in6->sin6_addr, 16);
+    read_port = ntohs(in6->sin6_port);
+  } else {
+    const auto* in4 = reinterpret_cast<const sockaddr_in*>(sa);
+    std::memcpy(read.bytes.data(), &in4->sin_addr, 4);
+    read_port = ntohs(in4->sin_port);
+  }
+  if (addr != nullptr) *addr = read;
+  if (port != nullptr) *port = read_port;
 }
 
 // Per thread, as the platform's own last error is.
@@ -38,32 +67,33 @@ thread_local int last_error_ = 0;
 
 class PosixSockets : public SocketApi {
  public:
-  int Socket() override {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  int Socket(IpAddress::Family family) override {
+    int s = ::socket(family == IpAddress::kIPv6 ? AF_INET6 : AF_INET,
+                     SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     return Check(s);
   }
 
-  int Bind(int s, uint32_t addr, uint16_t port) override {
-    sockaddr_in sa = MakeAddress(addr, port);
-    return Check(::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa));
+  int Bind(int s, const IpAddress& addr, uint16_t port) override {
+    SocketAddress sa = MakeAddress(addr, port);
+    return Check(::bind(s, sa.get(), sa.length));
   }
 
   int Listen(int s, int backlog) override { return Check(::listen(s, backlog)); }
 
-  int Accept(int s, uint32_t* addr, uint16_t* port) override {
-    sockaddr_in sa;
-    socklen_t len = sizeof sa;
+  int Accept(int s, IpAddress* addr, uint16_t* port) override {
+    SocketAddress sa;
     int r;
     do {
-      r = ::accept4(s, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      sa.length = sizeof sa.storage;
+      r = ::accept4(s, sa.get(), &sa.length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     } while (r < 0 && errno == EINTR);
-    if (r >= 0) ReadAddress(sa, addr, port);
+    if (r >= 0) ReadAddress(sa.get(), addr, port);
     return Check(r);
   }
 
-  int Connect(int s, uint32_t addr, uint16_t port, int timeout_ms) override {
-    sockaddr_in sa = MakeAddress(addr, port);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return 0;
+  int Connect(int s, const IpAddress& addr, uint16_t port, int timeout_ms) override {
+    SocketAddress sa = MakeAddress(addr, port);
+    if (::connect(s, sa.get(), sa.length) == 0) return 0;
     if (errno != EINPROGRESS && errno != EINTR) return Check(-1);
     int ready = Wait(s, POLLOUT, timeout_ms);
     if (ready < 0) return -1;
@@ -96,11 +126,11 @@ class PosixSockets : public SocketApi {
   int ShutdownSend(int s) override { return Check(::shutdown(s, SHUT_WR)); }
   int Close(int s) override { return Check(::close(s)); }
 
-  int LocalName(int s, uint32_t* addr, uint16_t* port) override {
+  int LocalName(int s, IpAddress* addr, uint16_t* port) override {
     return AddressOf(::getsockname, s, addr, port);
   }
 
-  int PeerName(int s, uint32_t* addr, uint16_t* port) override {
+  int PeerName(int s, IpAddress* addr, uint16_t* port) override {
     return AddressOf(::getpeername, s, addr, port);
   }
 
@@ -109,10 +139,11 @@ class PosixSockets : public SocketApi {
     return Check(::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on));
   }
 
-  int Resolve(const std::string& host, uint32_t* addr) override {
+  int Resolve(const std::string& host, std::vector<IpAddress>* addrs) override {
     addrinfo hints;
     std::memset(&hints, 0, sizeof hints);
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_flags = AI_ADDRCONFIG;  // no IPv6 address where the machine has no IPv6
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* result = nullptr;
     int r = ::getaddrinfo(host.c_str(), nullptr, &hints, &result);
@@ -124,8 +155,18 @@ class PosixSockets : public SocketApi {
       last_error_ = kSocketHostNotFound;
       return -1;
     }
-    ReadAddress(*reinterpret_cast<const sockaddr_in*>(result->ai_addr), addr, nullptr);
+    addrs->clear();
+    for (const addrinfo* a = result; a != nullptr; a = a->ai_next) {
+      if (a->ai_family != AF_INET && a->ai_family != AF_INET6) continue;
+      IpAddress address;
+      ReadAddress(a->ai_addr, &address, nullptr);
+      addrs->push_back(address);
+    }
     ::freeaddrinfo(result);
+    if (addrs->empty()) {
+      last_error_ = kSocketHostNotFound;
+      return -1;
+    }
     return 0;
   }
 
@@ -138,12 +179,11 @@ class PosixSockets : public SocketApi {
   }
 
   // The address and port that `name_call` (getsockname or getpeername) tells for the socket.
-  int AddressOf(int (*name_call)(int, sockaddr*, socklen_t*), int s, uint32_t* addr,
+  int AddressOf(int (*name_call)(int, sockaddr*, socklen_t*), int s, IpAddress* addr,
                 uint16_t* port) {
-    sockaddr_in sa;
-    socklen_t len = sizeof sa;
-    if (name_call(s, reinterpret_cast<sockaddr*>(&sa), &len) < 0) return Check(-1);
-    ReadAddress(sa, addr, port);
+    SocketAddress sa;
+    if (name_call(s, sa.get(), &sa.length) < 0) return Check(-1);
+    ReadAddress(sa.get(), addr, port);
     return 0;
   }
 
@@ -172,6 +212,38 @@ class PosixSockets : public SocketApi {
 };
 
 }  // namespace
+
+IpAddress IpAddress::FromV4(uint32_t value) {
+  IpAddress address;
+  for (int i = 0; i < 4; ++i) address.bytes[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+  return address;
+}
+
+uint32_t IpAddress::V4() const {
+  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
+         bytes[3];
+}
+
+std::string IpAddressText(const IpAddress& address) {
+  char text[INET6_ADDRSTRLEN] = "";
+  const int family = address.family == IpAddress::kIPv6 ? AF_INET6 : AF_INET;
+  if (::inet_ntop(family, address.bytes.data(), text, sizeof text) == nullptr) return "";
+  return text;
+}
+
+bool ParseIpAddress(const std::string& text, IpAddress* address) {
+  IpAddress parsed;
+  if (::inet_pton(AF_INET, text.c_str(), parsed.bytes.data()) == 1) {
+    *address = parsed;
+    return true;
+  }
+  parsed.family = IpAddress::kIPv6;
+  if (::inet_pton(AF_INET6, text.c_str(), parsed.bytes.data()) == 1) {
+    *address = parsed;
+    return true;
+  }
+  return false;
+}
 
 SocketApi& Sockets() { return CurrentEnv().Sockets(); }
 

@@ -19,6 +19,8 @@ void ApplyOverride(const FtpSettingsOverride& o) {
   if (o.password) FtpSettings.password = CutShort(*o.password);
   if (o.port) FtpSettings.port = *o.port;
   if (o.passive) FtpSettings.passive = *o.passive;
+  if (o.tls) FtpSettings.tls = *o.tls;
+  if (o.ca_file) FtpSettings.ca_file = *o.ca_file;
 }
 
 }  // namespace
@@ -44,6 +46,8 @@ void LoadFtpSettings() {
   // A port that is not a number reads as 0, which stands for 21.
   if (!ParseSettingInt(*stored.port, &FtpSettings.port)) FtpSettings.port = 0;
   FtpSettings.passive = *stored.passive;
+  FtpSettings.tls = *stored.tls;
+  FtpSettings.ca_file = std::move(*stored.ca_file);
 }
 
 bool HasStoredFtpServer() { return !ReadServerSettings(kFtpSettingsName).server->empty(); }

@@ -26,6 +26,8 @@ struct TFtpSettings {
   std::string password = kDefaultFtpPassword;  // in plain
   int32_t port = kDefaultFtpPort;              // 0 stands for 21
   bool passive = false;                        // passive data connections ("PASV")
+  bool tls = false;                            // TLS required on every connection
+  std::string ca_file;                         // PEM certificates trusted beside the system's
 };
 
 // Values that replace the stored or built-in FTP settings for the transfers of one run (the
@@ -37,6 +39,8 @@ struct FtpSettingsOverride {
   std::optional<std::string> password;
   std::optional<int32_t> port;
   std::optional<bool> passive;
+  std::optional<bool> tls;
+  std::optional<std::string> ca_file;
 };
 
 // Process-wide, from program start to end; user-interface thread only.
@@ -45,7 +49,8 @@ extern TFtpSettings FtpSettings;
 // Writes the default FTP server settings into "SERVER-SETTING-FTP", replacing what was there.
 void WriteFtpDefaults();
 // Fills FtpSettings from "SERVER-SETTING-FTP" (the display name is not read). The key "passive"
-// with the value 1 selects passive data connections; absent or any other value, active ones.
+// with the value 1 selects passive data connections; absent or any other value, active ones. The
+// key "tls" requires TLS (see StoredServerSettings), "cafile" names extra trusted certificates.
 void LoadFtpSettings();
 // Before a transfer: loads "SERVER-SETTING-FTP" when it has a non-empty "server" (otherwise the
 // built-in values stay) and lays the run's override over it. With an empty host it then writes

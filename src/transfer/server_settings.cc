@@ -19,6 +19,9 @@ StoredServerSettings ReadServerSettings(const std::string& settings_name) {
   values.password = UnscramblePassword(StoredPasswordOfSetting(ReadSetting("password")));
   values.port = ReadSetting("port");
   values.passive = ReadSettingInt("passive") == 1;
+  const std::string tls = ReadSetting("tls");
+  values.tls = !tls.empty() && tls != "0";
+  values.ca_file = ReadSetting("cafile");
   ResetSection();
   return values;
 }
@@ -34,6 +37,8 @@ void WriteServerSettings(const std::string& settings_name, const StoredServerSet
   }
   if (values.port) WriteSetting("port", *values.port);
   if (values.passive) WriteSettingInt("passive", *values.passive ? 1 : 0);
+  if (values.tls) WriteSettingInt("tls", *values.tls ? 1 : 0);
+  if (values.ca_file) WriteSetting("cafile", *values.ca_file);
   ResetSection();
 }
 

@@ -23,14 +23,19 @@ struct StoredServerSettings {
   std::optional<std::string> password;  // in plain; stored scrambled
   std::optional<std::string> port;      // as typed: nothing checks it on the way in
   std::optional<bool> passive;          // stored as 1 or 0; only 1 reads as true
+  // Key "tls", stored as 1 or 0: TLS required. Absent, empty or 0 reads as false and any other
+  // value as true, so that a mistyped value never drops the encryption.
+  std::optional<bool> tls;
+  std::optional<std::string> ca_file;  // key "cafile": PEM certificates trusted beside the system's
 };
 
 // Every field of the set `settings_name`, an absent key giving an empty text (and false).
 StoredServerSettings ReadServerSettings(const std::string& settings_name);
 
 // Writes the fields that are there into the set `settings_name`, in the order name, server,
-// folder, username, password, port, passive; every other key stays as it was. A password the
-// stored form cannot keep whole (PasswordFitsStoredForm) is cut: callers refuse it first.
+// folder, username, password, port, passive, tls, cafile; every other key stays as it was. A
+// password the stored form cannot keep whole (PasswordFitsStoredForm) is cut: callers refuse it
+// first.
 void WriteServerSettings(const std::string& settings_name, const StoredServerSettings& values);
 
 }  // namespace duduved

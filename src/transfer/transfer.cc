@@ -27,13 +27,15 @@ std::string NameBeside(const std::string& path, const std::string& extension) {
   return name;
 }
 
-// Host, port, passive mode, user and password from FtpSettings; port 0 stands for 21. The window
-// was shown before the stored settings were loaded, so its caption follows the host.
+// Host, port, passive mode, TLS, user and password from FtpSettings; port 0 stands for 21. The
+// window was shown before the stored settings were loaded, so its caption follows the host.
 void HandSettingsToClient(TIdFTP& client, TransferView& view) {
   view.SetCaption(FtpSettings.host);
   client.SetHost(FtpSettings.host);
   client.SetPort(FtpSettings.port == 0 ? TIdFTP::kDefaultPort : FtpSettings.port);
   client.SetPassive(FtpSettings.passive);
+  client.SetUseTLS(FtpSettings.tls);
+  client.SetCAFile(FtpSettings.ca_file);
   client.SetUser(FtpSettings.user_name);
   client.SetPassword(FtpSettings.password);
 }

@@ -21,6 +21,8 @@ TransferSession::TransferSession(TransferView& view, FtpSettingsOverride overrid
   };
 }
 
+bool TransferSession::Encrypted() const { return client_->Encrypted(); }
+
 TransferSession::~TransferSession() = default;
 
 }  // namespace duduved

@@ -35,6 +35,9 @@ class TransferSession {
   // PATH left unchanged", a rename or delete beside the local file that failed. Empty when the
   // operation had no such failure.
   const std::string& LastFailureCause() const { return last_failure_cause_; }
+  // Whether the last connection to the server (the transfer's control and data connections) ran
+  // under TLS. FtpSettings' "tls" and "cafile" reach the client as it connects.
+  bool Encrypted() const;
 
  private:
   friend bool SendFil(TransferSession& session, const std::string& path);

@@ -35,11 +35,11 @@ TServerOppsettForm::TServerOppsettForm(QWidget* parent)
   ui_->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(449, 283);
+  setFixedSize(449, 371);  // the designed 449 x 283, and the TLS check box and CA file below
   setFont(DesignFont());
   setAttribute(Qt::WA_QuitOnClose, false);
-  for (QLabel* label :
-       {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5, ui_->Label6}) {
+  for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5,
+                        ui_->Label6, ui_->Label7}) {
     label->resize(label->sizeHint().width(), label->height());
   }
   // The mask character is "*", whatever the style would draw.
@@ -65,6 +65,8 @@ void TServerOppsettForm::FormShow() {
   ui_->brukernavn->setText(FromProgramText(*stored.user_name));
   ui_->passord->setText(FromProgramText(*stored.password));
   ui_->port->setText(FromProgramText(*stored.port));
+  ui_->krypter->setChecked(*stored.tls);
+  ui_->cafil->setText(FromProgramText(*stored.ca_file));
 }
 
 void TServerOppsettForm::FormClose() {
@@ -83,6 +85,8 @@ void TServerOppsettForm::FormClose() {
                                " byte) og er ikke lagret; det lagrede passordet er uendret.");
   }
   fields.port = EditText(ui_->port);
+  fields.tls = ui_->krypter->isChecked();
+  fields.ca_file = EditText(ui_->cafil);
   WriteServerSettings(settings_name_, fields);
 }
 

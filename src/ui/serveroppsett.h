@@ -1,5 +1,6 @@
 // The server settings dialog: edits one named server settings set (display name, host, folder,
-// user name, password, port) in its section of the settings store. Every close stores the fields.
+// user name, password, port, TLS required, CA file) in its section of the settings store. Every
+// close stores the fields.
 #pragma once
 
 #include <QDialog>

@@ -84,7 +84,9 @@ TEST_F(FtpCliTest, FtpSettingsPrintsTheStoredFieldsWithoutThePassword) {
   const RunResult shown = RunCli(home_, {"ftp-settings"});
   EXPECT_EQ(0, shown.status);
   EXPECT_EQ(
-      "name=\nserver=ftp.example.no\nfolder=\nusername=\npassword=(hidden)\nport=\npassive=0\n",
+      "name=\nserver=ftp.example.no\nfolder=\nusername=\npassword=(hidden)\nport=\npassive=0\ntls="
+      "0\n"
+      "cafile=\n",
       shown.out);
   EXPECT_EQ("", shown.err);
 }

@@ -38,7 +38,7 @@ TEST(ResolveHostTest, LocalhostInAnyCaseAndDottedQuadsNeedNoResolver) {
 // replaced instead.
 class NoSuchHost : public testing::SocketWrapper {
  public:
-  int Resolve(const std::string& host, uint32_t*) override {
+  int Resolve(const std::string& host, std::vector<IpAddress>*) override {
     asked = host;
     return Fail(kSocketHostNotFound);
   }

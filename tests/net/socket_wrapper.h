@@ -14,21 +14,25 @@ class SocketWrapper : public SocketApi {
   SocketWrapper(const SocketWrapper&) = delete;
   SocketWrapper& operator=(const SocketWrapper&) = delete;
 
-  int Socket() override { return sys().Socket(); }
-  int Bind(int s, uint32_t a, uint16_t p) override { return sys().Bind(s, a, p); }
+  int Socket(IpAddress::Family f) override { return sys().Socket(f); }
+  int Bind(int s, const IpAddress& a, uint16_t p) override { return sys().Bind(s, a, p); }
   int Listen(int s, int backlog) override { return sys().Listen(s, backlog); }
-  int Accept(int s, uint32_t* a, uint16_t* p) override { return sys().Accept(s, a, p); }
-  int Connect(int s, uint32_t a, uint16_t p, int ms) override { return sys().Connect(s, a, p, ms); }
+  int Accept(int s, IpAddress* a, uint16_t* p) override { return sys().Accept(s, a, p); }
+  int Connect(int s, const IpAddress& a, uint16_t p, int ms) override {
+    return sys().Connect(s, a, p, ms);
+  }
   int WaitReadable(int s, int ms) override { return sys().WaitReadable(s, ms); }
   int WaitWritable(int s, int ms) override { return sys().WaitWritable(s, ms); }
   int64_t Recv(int s, char* b, size_t n) override { return sys().Recv(s, b, n); }
   int64_t Send(int s, const char* d, size_t n) override { return sys().Send(s, d, n); }
   int ShutdownSend(int s) override { return sys().ShutdownSend(s); }
   int Close(int s) override { return sys().Close(s); }
-  int LocalName(int s, uint32_t* a, uint16_t* p) override { return sys().LocalName(s, a, p); }
-  int PeerName(int s, uint32_t* a, uint16_t* p) override { return sys().PeerName(s, a, p); }
+  int LocalName(int s, IpAddress* a, uint16_t* p) override { return sys().LocalName(s, a, p); }
+  int PeerName(int s, IpAddress* a, uint16_t* p) override { return sys().PeerName(s, a, p); }
   int SetNoDelay(int s) override { return sys().SetNoDelay(s); }
-  int Resolve(const std::string& host, uint32_t* a) override { return sys().Resolve(host, a); }
+  int Resolve(const std::string& host, std::vector<IpAddress>* a) override {
+    return sys().Resolve(host, a);
+  }
   int LastError() override { return error_ != 0 ? error_ : sys().LastError(); }
 
  protected:

@@ -410,7 +410,7 @@ TEST(ClientConnectTest, SocksSettingsAreRefusedBeforeConnecting) {
 // given to it runs out.
 class ConnectTimesOut : public testing::SocketWrapper {
  public:
-  int Connect(int, uint32_t, uint16_t, int timeout_ms) override {
+  int Connect(int, const IpAddress&, uint16_t, int timeout_ms) override {
     bound = timeout_ms;
     return Fail(10060);
   }
@@ -436,7 +436,7 @@ TEST(ClientConnectTest, TheConnectWaitHasABound) {
 
 class NoSockets : public testing::SocketWrapper {
  public:
-  int Socket() override { return Fail(10024); }
+  int Socket(IpAddress::Family) override { return Fail(10024); }
 };
 
 TEST(ClientConnectTest, NoSocketRaisesInvalidSocket) {

@@ -118,8 +118,23 @@ class PeerSocket {
   bool closed_ = false;
 };
 
-// A listening socket on `ip` with a port the system picks (given back in *port); -1 on failure.
+// A listening socket on `ip` (IPv4, or IPv6 such as "::1") with a port the system picks (given
+// back in *port); -1 on failure.
 inline int ListenLoopback(int* port, const char* ip = "127.0.0.1") {
+  if (std::strchr(ip, ':') != nullptr) {
+    int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 sa{};
+    sa.sin6_family = AF_INET6;
+    ::inet_pton(AF_INET6, ip, &sa.sin6_addr);
+    socklen_t len = sizeof sa;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    *port = ntohs(sa.sin6_port);
+    return fd;
+  }
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
@@ -193,11 +208,11 @@ class PeerSession {
   std::vector<std::string> commands_;
 };
 
-// Runs `script` on its own thread against the first connection to Port().
+// Runs `script` on its own thread against the first connection to Port() on `ip`.
 class ScriptedPeer {
  public:
-  explicit ScriptedPeer(std::function<void(PeerSession&)> script) {
-    listen_fd_ = ListenLoopback(&port_);
+  explicit ScriptedPeer(std::function<void(PeerSession&)> script, const char* ip = "127.0.0.1") {
+    listen_fd_ = ListenLoopback(&port_, ip);
     thread_ = std::thread([this, script = std::move(script)] {
       PeerSession session(AcceptOne(listen_fd_));
       if (session.Socket().IsOpen()) script(session);

@@ -21,7 +21,7 @@ using uitest::Child;
 
 TEST(ServerOppsettLayoutTest, ControlsAndTabOrder) {
   TServerOppsettForm form;
-  EXPECT_EQ(QSize(449, 283), form.size());
+  EXPECT_EQ(QSize(449, 371), form.size());  // grown below the designed controls for TLS
   EXPECT_EQ(form.minimumSize(), form.maximumSize());
   EXPECT_EQ("Oppsett på server", form.windowTitle());
   EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -37,6 +37,7 @@ TEST(ServerOppsettLayoutTest, ControlsAndTabOrder) {
       {"Label2", {56, 200}, 0, "Brukernavn:"}, {"brukernavn", {56, 216}, 113, "brukernavn"},
       {"Label3", {184, 200}, 0, "Passord:"},   {"passord", {184, 216}, 121, "passord"},
       {"Label5", {320, 200}, 0, "Port:"},      {"port", {320, 216}, 65, "port"},
+      {"Label7", {56, 288}, 0, "CA-fil:"},     {"cafil", {56, 304}, 329, "cafil"},
   };
   for (const auto& c : controls) {
     SCOPED_TRACE(c.name);
@@ -56,7 +57,14 @@ TEST(ServerOppsettLayoutTest, ControlsAndTabOrder) {
   EXPECT_EQ('*', ui->passord->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
                                                  ui->passord));
   EXPECT_EQ("Dobbelklikk for å skjule/vise passord i klartekst", ui->passord->toolTip());
-  EXPECT_EQ((std::vector<std::string>{"navn", "server", "mappe", "brukernavn", "passord", "port"}),
+  EXPECT_EQ(QPoint(56, 256), ui->krypter->pos());
+  EXPECT_EQ("Krypter (TLS)", ui->krypter->text());
+  // Every control lies inside the dialog.
+  for (QWidget* w : form.findChildren<QWidget*>()) {
+    EXPECT_TRUE(form.rect().contains(w->geometry())) << w->objectName().toStdString();
+  }
+  EXPECT_EQ((std::vector<std::string>{"navn", "server", "mappe", "brukernavn", "passord", "port",
+                                      "krypter", "cafil"}),
             uitest::TabChain(ui->navn));
 }
 
@@ -143,6 +151,35 @@ TEST_F(ServerOppsettTest, PasswordWithLineBreakingBytesComesBackAfterASaveAndALo
   ui()->passord->clear();
   form_.FormShow();
   EXPECT_EQ(QString::fromStdString(password), ui()->passord->text());
+}
+
+TEST_F(ServerOppsettTest, TlsCheckBoxAndCaFileGoToTheirKeys) {
+  const struct {
+    const char* stored_tls;  // nullptr: no key, as in files written before
+    bool checked;            // what the check box shows
+    const char* stored_after;
+  } cases[] = {
+      {nullptr, false, "0"},
+      {"0", false, "0"},
+      {"1", true, "1"},
+      {"ja", true, "1"},  // a mistyped value keeps TLS on rather than dropping it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored_tls == nullptr ? "absent" : c.stored_tls);
+    SettingsStore->Write("SERVER-SETTING-Tls", "cafile", "/etc/ca.pem");
+    if (c.stored_tls != nullptr) SettingsStore->Write("SERVER-SETTING-Tls", "tls", c.stored_tls);
+    form_.SetSettingsName("Tls");
+    form_.FormShow();
+    EXPECT_EQ(c.checked, ui()->krypter->isChecked());
+    EXPECT_EQ("/etc/ca.pem", ui()->cafil->text());
+    form_.FormClose();
+    EXPECT_EQ(c.stored_after, Read("SERVER-SETTING-Tls", "tls"));
+  }
+  ui()->krypter->setChecked(true);
+  ui()->cafil->setText("/srv/ca.pem");
+  form_.FormClose();
+  EXPECT_EQ("1", Read("SERVER-SETTING-Tls", "tls"));
+  EXPECT_EQ("/srv/ca.pem", Read("SERVER-SETTING-Tls", "cafile"));
 }
 
 TEST_F(ServerOppsettTest, FieldsAreCutAt255Bytes) {
