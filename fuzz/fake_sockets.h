@@ -31,21 +31,21 @@ class FakeSockets : public SocketApi {
   FakeSockets(const FakeSockets&) = delete;
   FakeSockets& operator=(const FakeSockets&) = delete;
 
-  int Socket() override {
+  int Socket(IpAddress::Family) override {
     const int s = next_socket_++;
     peers_[s] = Peer{};
     return s;
   }
-  int Bind(int, uint32_t, uint16_t) override { return 0; }
+  int Bind(int, const IpAddress&, uint16_t) override { return 0; }
   int Listen(int, int) override { return 0; }
-  int Accept(int, uint32_t* addr, uint16_t* port) override {
-    const int s = Socket();
+  int Accept(int, IpAddress* addr, uint16_t* port) override {
+    const int s = Socket(IpAddress::kIPv4);
     peers_[s].script = data_;
-    *addr = kLoopback;
+    *addr = IpAddress::FromV4(kLoopback);
     *port = 20;
     return s;
   }
-  int Connect(int s, uint32_t, uint16_t port, int) override {
+  int Connect(int s, const IpAddress&, uint16_t port, int) override {
     Peer& peer = peers_[s];
     peer.port = port;
     if (control_ < 0) {
@@ -72,19 +72,19 @@ class FakeSockets : public SocketApi {
   }
   int ShutdownSend(int) override { return 0; }
   int Close(int) override { return 0; }
-  int LocalName(int s, uint32_t* addr, uint16_t* port) override {
-    *addr = kLoopback;
+  int LocalName(int s, IpAddress* addr, uint16_t* port) override {
+    *addr = IpAddress::FromV4(kLoopback);
     *port = static_cast<uint16_t>(40000 + s);
     return 0;
   }
-  int PeerName(int s, uint32_t* addr, uint16_t* port) override {
-    *addr = kLoopback;
+  int PeerName(int s, IpAddress* addr, uint16_t* port) override {
+    *addr = IpAddress::FromV4(kLoopback);
     *port = peers_[s].port;
     return 0;
   }
   int SetNoDelay(int) override { return 0; }
-  int Resolve(const std::string&, uint32_t* addr) override {
-    *addr = kLoopback;
+  int Resolve(const std::string&, std::vector<IpAddress>* addrs) override {
+    *addrs = {IpAddress::FromV4(kLoopback)};
     return 0;
   }
   int LastError() override { return 0; }
