@@ -69,8 +69,6 @@ void ShowServerSettings(const std::string& caption, const std::string& settings_
   CurrentEnv().ServerSettingsDialog(caption, settings_name);
 }
 
-void ResetFtpSettings() {
-  FtpSettings = TFtpSettings{};
-}
+void ResetFtpSettings() { FtpSettings = TFtpSettings{}; }
 
 }  // namespace duduved

@@ -13,8 +13,8 @@
 
 #include "platform/codepage.h"
 #include "platform/file.h"
-#include "wordlist/clean.h"
 #include "platform/inout_error.h"
+#include "wordlist/clean.h"
 #include "wordlist/text_line.h"
 
 namespace duduved {
