@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,47 @@ TEST(CodePageTest, Utf8LowerCasing) {
       {"\xE2\x84\xAA", "k"},  // Kelvin sign: the word gets shorter
   };
   for (const auto& c : cases) EXPECT_EQ(c.out, Lower(c.in, CodePage::kUtf8)) << c.in;
+}
+
+// The prefix must be the whole lower-casing cut after `limit` bytes, also where the cut splits
+// a sequence and where the lower-casing makes the text longer (Ⱥ, 2 bytes, to ⱥ, 3) or shorter
+// (ẞ 3 to 2, İ 2 to 1, the Kelvin sign 3 to 1) before the cut.
+TEST(CodePageTest, LowerPrefixIsTheWholeLowerCasingCut) {
+  const std::vector<std::string> pieces = {
+      "a",
+      "Q",
+      "/",
+      "Æ",
+      "Ⱥ",
+      "ẞ",
+      "İ",
+      "\xE2\x84\xAA",
+      "\xF0\x9F\x98\x80",
+      "Σ",
+      "\xC3",
+      "\x80",
+      "\xE2\x82",
+      "\xED\xA0\x80",
+      "\xC0\xAF",
+      "\xFF",
+      "\xC6",
+  };
+  std::mt19937 random(20261214);
+  std::string prefix;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const size_t length = random() % 40;
+    while (text.size() < length) text += pieces[random() % pieces.size()];
+    for (const CodePage code_page : {CodePage::kUtf8, CodePage::kCp1252}) {
+      const std::string whole = Lower(text, code_page);
+      for (const size_t limit : {size_t{0}, size_t{1}, size_t{2}, random() % 48, whole.size(),
+                                 whole.size() + 1, std::string::npos}) {
+        LowerPrefix(text, code_page, limit, prefix);
+        EXPECT_EQ(whole.substr(0, limit), prefix) << "text \"" << text << "\", limit " << limit
+                                                  << ", code page " << static_cast<int>(code_page);
+      }
+    }
+  }
 }
 
 TEST(CodePageTest, ProgramTextComparison) {
