@@ -13,9 +13,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/short_string.h"
+#include "platform/filesystem.h"
 
 namespace duduved {
 
@@ -77,9 +79,18 @@ class TSettingsStore {
   const std::string& FileName() const { return file_name_; }
 
  private:
+  // Marks a record whose text a write made (see Section and line_ends_).
+  static constexpr uint64_t kWritten = uint64_t{1} << 63;
+
+  // The name is text_[name_at, name_end), or, when name_at has kWritten, a section made by a
+  // write with the name added_names_[name_at without kWritten]. Its lines read from the text are
+  // those of line_ends_[first, first + count); the lines that writes added follow them.
   struct Section {
-    std::string name;
-    std::vector<std::string> lines;
+    uint64_t name_at = 0;
+    uint64_t name_end = 0;
+    size_t first = 0;
+    size_t count = 0;
+    std::vector<std::string> appended;
   };
 
   // A key written since the last save; a later write of the same key replaces its value.
@@ -89,19 +100,39 @@ class TSettingsStore {
     std::string value;
   };
 
+  // Parse on a text the store may take and rewrite.
+  void ParseOwned(std::string text);
+  std::string_view NameOf(const Section& section) const;
+  size_t LineCount(const Section& section) const { return section.count + section.appended.size(); }
+  std::string_view LineAt(const Section& section, size_t index) const;
+  void SetLine(Section& section, size_t index, std::string line);
   const Section* FindSection(std::string_view name) const;
   Section* FindSection(std::string_view name);
-  // The index of the last line whose key is `key`; -1 when none.
-  static int FindKey(const Section& section, std::string_view key);
-  // Write without the checks and without remembering it.
-  void Put(std::string_view section, std::string_view key, std::string_view value);
-  // The file's text `on_disk` with this store's writes applied, as a store of its own.
-  TSettingsStore Merged(std::string_view on_disk) const;
+  // The index of the section's last line whose key is `key`; std::string_view::npos when none.
+  size_t FindKey(const Section& section, std::string_view key) const;
+  // Write without the checks and without remembering it; true when the store's text changed.
+  bool Put(std::string_view section, std::string_view key, std::string_view value);
+  // The file's text `on_disk` with this store's writes applied, as a store of its own;
+  // `*changed` tells whether the writes changed what the text holds.
+  TSettingsStore Merged(std::string on_disk, bool* changed) const;
   // True when a section holds the key "password" with a value.
   bool HoldsPassword() const;
+  // Takes what `merged` holds (its old content goes with `merged`) and forgets the writes.
+  void TakeContent(TSettingsStore& merged);
+  // Hands Text() to `write` in pieces; returns 0 or the first error `write` returns.
+  int WriteText(const ByteSink& write) const;
 
   std::string file_name_;
   bool byte_order_mark_ = false;
+  // The text the store was parsed from, each kept name and line rewritten in place as it is
+  // stored (trimmed, "key=value"), one after the other, so that a line costs no allocation and
+  // a record of 8 bytes: where it ends. It begins where the line before it in its section ends,
+  // the first where the section's name ends. With kWritten, a write has given the line the text
+  // replaced_[its index].
+  std::string text_;
+  std::vector<uint64_t> line_ends_;
+  std::unordered_map<size_t, std::string> replaced_;
+  std::vector<std::string> added_names_;
   std::vector<Section> sections_;
   std::vector<Written> writes_;
 };

@@ -3,7 +3,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace duduved {
@@ -27,14 +29,14 @@ constexpr std::array<unsigned char, 256> MakeCp1252LowerTable() {
 
 enum class CaseMap { kLower, kUpper };
 
-// Maps every well-formed code point of `text`; ASCII bytes by table, the rest through ICU.
-std::string MapUtf8(std::string_view text, CaseMap map) {
-  std::string out;
-  out.reserve(text.size());
+// Appends the mapping of every well-formed code point of `text` to `out`, ASCII bytes by table
+// and the rest through ICU, until `out` holds `limit` bytes or more (it may pass `limit` by one
+// code point).
+void AppendMapped(std::string_view text, CaseMap map, size_t limit, std::string& out) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = static_cast<int32_t>(text.size());
-  int32_t i = 0;
-  while (i < length) {
+  const size_t length = text.size();
+  size_t i = 0;
+  while (i < length && out.size() < limit) {
     const uint8_t b = bytes[i];
     if (b < 0x80) {
       char c = static_cast<char>(b);
@@ -44,19 +46,31 @@ std::string MapUtf8(std::string_view text, CaseMap map) {
       ++i;
       continue;
     }
-    const int32_t start = i;
+    // A sequence is never longer than U8_MAX_LENGTH, so ICU is shown no more than that: its
+    // 32-bit positions then hold for texts of any size.
+    const int32_t window = static_cast<int32_t>(std::min<size_t>(length - i, U8_MAX_LENGTH));
+    const uint8_t* const sequence = bytes + i;
+    int32_t used = 0;
     UChar32 cp;
-    U8_NEXT(bytes, i, length, cp);
+    U8_NEXT(sequence, used, window, cp);
     if (cp < 0) {  // malformed: keep the bytes ICU skipped as they are
-      out.append(text.substr(start, i - start));
+      out.append(text.substr(i, static_cast<size_t>(used)));
+      i += static_cast<size_t>(used);
       continue;
     }
+    i += static_cast<size_t>(used);
     const UChar32 mapped = map == CaseMap::kLower ? u_tolower(cp) : u_toupper(cp);
     uint8_t buffer[U8_MAX_LENGTH];
     int32_t n = 0;
     U8_APPEND_UNSAFE(buffer, n, mapped);  // a mapped code point always fits U8_MAX_LENGTH
-    out.append(reinterpret_cast<const char*>(buffer), n);
+    out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
   }
+}
+
+std::string MapUtf8(std::string_view text, CaseMap map) {
+  std::string out;
+  out.reserve(text.size());
+  AppendMapped(text, map, std::string::npos, out);
   return out;
 }
 
@@ -101,6 +115,28 @@ void LowerInPlace(std::string& text, CodePage code_page) {
     return;
   }
   text = MapUtf8(text, CaseMap::kLower);
+}
+
+void LowerPrefix(std::string_view text, CodePage code_page, size_t limit, std::string& out) {
+  out.resize(std::min(text.size(), limit));
+  char* const to = out.data();
+  if (code_page == CodePage::kCp1252) {
+    for (size_t i = 0; i < out.size(); ++i) {
+      to[i] = static_cast<char>(kCp1252Lower[static_cast<unsigned char>(text[i])]);
+    }
+    return;
+  }
+  // ASCII maps byte for byte; from the first other byte on, code point by code point.
+  size_t i = 0;
+  for (; i < out.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) break;
+    to[i] = AsciiLower(c);
+  }
+  if (i == out.size()) return;
+  out.resize(i);
+  AppendMapped(text.substr(i), CaseMap::kLower, limit, out);
+  if (out.size() > limit) out.resize(limit);
 }
 
 void CharLowerBuffA(std::string& text) { LowerInPlace(text, g_word_list_code_page); }

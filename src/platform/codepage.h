@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ bool ParseCodePage(std::string_view text, CodePage* code_page);
 // 0xC0-0xDE except 0xD7, and 0x8A, 0x8C, 0x8E, 0x9F. UTF-8: every well-formed code point through
 // the Unicode simple case mapping; malformed bytes stay as they are. Pure ASCII takes a fast path.
 void LowerInPlace(std::string& text, CodePage code_page);
+
+// out := the first `limit` bytes of `text` lower-cased as LowerInPlace does it; a cut may split a
+// UTF-8 sequence. Only what the prefix needs is mapped, so the cost follows `limit`, not the text.
+void LowerPrefix(std::string_view text, CodePage code_page, size_t limit, std::string& out);
 
 // The Windows-1252 lower-casing as a table of 256 bytes, for loops that copy and lower at once.
 extern const std::array<unsigned char, 256> kCp1252Lower;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>  // renameat2
 #include <cstdlib>
+#include <utility>
 
 #include "platform/env.h"
 #include "platform/errors.h"
@@ -45,16 +46,28 @@ bool IsReadOnlyFile(const std::string& name) {
 }
 
 int ReadWholeFile(const std::string& name, std::string* bytes) {
-  File file;
+  File file(0);  // read straight into the string, not through a buffer
   if (const int error = file.Open(name, File::Mode::kRead)) return error;
-  bytes->clear();
-  for (;;) {
-    if (const int error = file.Refill()) return error;
-    if (file.Available() == 0) break;
-    bytes->append(file.ReadPtr(), file.Available());
-    file.Consume(file.Available());
+  int error = 0;
+  const int64_t size = file.Size(&error);
+  if (error != 0) return error;
+  // One allocation of the size the file has: appending piece by piece could leave the string
+  // holding up to twice that.
+  std::string read(static_cast<size_t>(size), '\0');
+  size_t got = 0;
+  if (const int read_error = file.ReadInto(read.data(), read.size(), &got)) return read_error;
+  read.resize(got);
+  // A file that grew meanwhile, or one that tells no size (as those of /proc), is read on.
+  if (got == read.size()) {
+    char piece[1 << 16];
+    do {
+      if (const int read_error = file.ReadInto(piece, sizeof piece, &got)) return read_error;
+      read.append(piece, got);
+    } while (got > 0);
   }
-  return file.Close();
+  if (const int close_error = file.Close()) return close_error;
+  *bytes = std::move(read);
+  return 0;
 }
 
 int DeleteFile(const std::string& name) {
@@ -165,6 +178,12 @@ ReplacementOptions SharedCopyOptions(const std::string& name) {
 }  // namespace
 
 int ReplaceFileWhole(const std::string& name, const std::string& bytes, unsigned mode) {
+  return ReplaceFileWhole(
+      name, [&](const ByteSink& write) { return write(bytes); }, mode);
+}
+
+int ReplaceFileWhole(const std::string& name, const std::function<int(const ByteSink&)>& content,
+                     unsigned mode) {
   if (IsReadOnlyFile(name)) return WindowsErrorFromErrno(EACCES);
   ReplacementOptions options = SharedCopyOptions(name);
   options.mode = static_cast<int>(mode & 07777);
@@ -172,7 +191,9 @@ int ReplaceFileWhole(const std::string& name, const std::string& bytes, unsigned
   Replacement replacement;
   int fd;
   if (const int error = BeginReplacement(name, &replacement, &fd, options)) return error;
-  if (const int error = WriteAll(fd, bytes.data(), bytes.size())) {
+  const int error =
+      content([fd](std::string_view bytes) { return WriteAll(fd, bytes.data(), bytes.size()); });
+  if (error != 0) {
     DiscardReplacement(&replacement, fd);
     return error;
   }

@@ -3,7 +3,9 @@
 // Failures are Windows error numbers (errors.h); nothing here throws or shows anything.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace duduved {
@@ -20,7 +22,8 @@ bool CreateFolderWithParents(const std::string& path);
 // may not write it. False for a file that does not exist; callers decide what that means.
 bool IsReadOnlyFile(const std::string& name);
 
-// Reads a whole file. Returns 0 or the error number.
+// Reads a whole file, into one allocation of the file's size. Returns 0 (*bytes set) or the error
+// number (*bytes unchanged).
 int ReadWholeFile(const std::string& name, std::string* bytes);
 
 // Deletes the file `name` (a folder is refused with 5). Returns 0 or the error number.
@@ -76,6 +79,15 @@ std::vector<std::string> StaleTemporaryCopies(const std::string& name);
 // refused (5). Returns 0 or the error number; on failure `name` is untouched and no temporary
 // copy remains.
 int ReplaceFileWhole(const std::string& name, const std::string& bytes, unsigned mode);
+
+// Takes the bytes of a new content, piece by piece; returns 0 or the error number.
+using ByteSink = std::function<int(std::string_view bytes)>;
+
+// ReplaceFileWhole with the content that `content` hands, in order, to the sink it is given, so
+// that a large content need not be held whole; a failure that `content` returns (the sink's, or
+// one of its own) ends the replacement as a failed write does.
+int ReplaceFileWhole(const std::string& name, const std::function<int(const ByteSink&)>& content,
+                     unsigned mode);
 
 // True when a new file can be made beside `name` (tried with a copy that goes at once).
 bool CanCreateFileBeside(const std::string& name);

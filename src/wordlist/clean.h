@@ -1,5 +1,5 @@
 // Cleaning a word-list line into a word: the entry before the first "/", lower-cased. The
-// conversion and the sort both clean through here.
+// conversion and the sort both clean through here; the sort keeps only a word's first bytes.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +34,13 @@ inline void CleanWord(std::string_view line, CodePage code_page, std::string& wo
   }
   word.assign(line.substr(0, line.find('/')));
   LowerInPlace(word, code_page);
+}
+
+// `word` := the first `limit` bytes of the word CleanWord makes of `line`. Only that much is
+// lower-cased, so a line of any length costs `limit` bytes here, not a copy of the line.
+inline void CleanWordPrefix(std::string_view line, CodePage code_page, size_t limit,
+                            std::string& word) {
+  LowerPrefix(line.substr(0, line.find('/')), code_page, limit, word);
 }
 
 }  // namespace duduved

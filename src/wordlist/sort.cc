@@ -195,8 +195,9 @@ void CleanChunk(char* data, size_t input_end, CodePage code_page, Chunk<Offset>&
       length = CleanCp1252Word(line, std::min(line_length, kSortWordCapacity), data + w);
     } else {
       // A UTF-8 word may grow when lower-cased: it is made aside and placed where it fits.
-      CleanWord(std::string_view(line, line_length), code_page, word);
-      length = std::min(word.size(), kSortWordCapacity);
+      // Only the bytes that are kept are made, however long the line.
+      CleanWordPrefix(std::string_view(line, line_length), code_page, kSortWordCapacity, word);
+      length = word.size();
       // The line's bytes and its line end are free; the last line of the input may also use the
       // one byte the arena keeps behind it.
       const auto next = static_cast<size_t>(lines.Next() - data);

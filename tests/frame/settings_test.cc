@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "frame_test_env.h"
@@ -192,6 +195,104 @@ TEST_F(SettingsTest, SaveLeavesAFileThatAlreadyHoldsTheSameText) {
   WriteSetting("a", "c");
   EXPECT_EQ("[STANDARD]\r\na=c\r\n\r\n", Saved());
   EXPECT_NE(first, inode());
+}
+
+// A save replaces the file exactly when the writes change its text: a value the file holds
+// already, under the key's own letter case and in the last section of its name, leaves the file
+// as it is, comments and blanks included.
+TEST_F(SettingsTest, SaveReplacesTheFileExactlyWhenTheWritesChangeItsText) {
+  const auto inode = [this] {
+    struct stat st {};
+    ::stat(file_.c_str(), &st);
+    return st.st_ino;
+  };
+  struct Write {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const struct {
+    const char* name;
+    const char* file;
+    std::vector<Write> writes;
+    const char* saved;  // null: the file stays as it was
+  } cases[] = {
+      {"the same value", "[S]\r\n a = b \r\n; note\r\n", {{"s", "a", "b"}}, nullptr},
+      {"the last write of a key counts",
+       "[S]\r\na=b\r\n",
+       {{"S", "a", "c"}, {"S", "a", "b"}},
+       nullptr},
+      {"the last occurrence of a key", "[S]\r\na=b\r\na=c\r\n", {{"S", "a", "c"}}, nullptr},
+      {"another value", "[S]\r\na=b\r\na=c\r\n", {{"S", "a", "b"}}, "[S]\r\na=b\r\na=b\r\n\r\n"},
+      {"the key in other letters", "[S]\r\nA=b\r\n", {{"S", "a", "b"}}, "[S]\r\na=b\r\n\r\n"},
+      {"an empty value added", "[S]\r\na=b\r\n", {{"S", "c", ""}}, "[S]\r\na=b\r\nc=\r\n\r\n"},
+      {"a new section",
+       "[S]\r\na=b\r\n",
+       {{"T", "a", "b"}},
+       "[S]\r\na=b\r\n\r\n[T]\r\na=b\r\n\r\n"},
+      {"only an earlier section holds it",
+       "[S]\r\na=b\r\n[s]\r\n",
+       {{"S", "a", "b"}},
+       "[S]\r\na=b\r\n\r\n[s]\r\na=b\r\n\r\n"},
+      {"one write of several changes",
+       "[S]\r\na=1\r\nb=2\r\n",
+       {{"S", "a", "1"}, {"S", "b", "3"}},
+       "[S]\r\na=1\r\nb=3\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    Open(c.file);
+    const auto before = inode();
+    for (const Write& w : c.writes) {
+      SelectSection(w.section);
+      WriteSetting(w.key, w.value);
+    }
+    ResetSection();
+    EXPECT_EQ(c.saved ? c.saved : c.file, Saved()) << c.name;
+    EXPECT_EQ(c.saved == nullptr, before == inode()) << c.name;
+  }
+}
+
+// Writes that give lines read from the file new texts, longer or shorter, more than once, and
+// add lines and sections: every line around them keeps its own text, before a save and after.
+TEST_F(SettingsTest, LinesAroundWrittenOnesKeepTheirTexts) {
+  Open(
+      "\xEF\xBB\xBF; head\r\n[ A ]\r\n k1 = v1 \r\nbare line\r\n\tk2=v2\n[B]\rk3=\r\n;c\r\n"
+      "k4 = x y \r\n[C]\r\nk5=5");
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } writes[] = {
+      {"A", "k1", "a much longer value"},
+      {"A", "k1", "s"},
+      {"A", "k2", ""},
+      {"A", "k9", "new"},
+      {"A", "k9", "newer"},
+      {"B", "k3", "three"},
+      {"C", "k5", "five"},
+      {"D", "k6", "6"},
+      {"D", "k6", "six"},
+  };
+  for (const auto& w : writes) SettingsStore->Write(w.section, w.key, w.value);
+  const std::string expected =
+      "\xEF\xBB\xBF[A]\r\nk1=s\r\nbare line\r\nk2=\r\nk9=newer\r\n\r\n"
+      "[B]\r\nk3=three\r\nk4=x y\r\n\r\n[C]\r\nk5=five\r\n\r\n[D]\r\nk6=six\r\n\r\n";
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } reads[] = {
+      {"A", "k1", "s"},   {"A", "k2", ""},     {"A", "k9", "newer"}, {"B", "k3", "three"},
+      {"B", "k4", "x y"}, {"C", "k5", "five"}, {"D", "k6", "six"},   {"A", "bare line", "<none>"},
+  };
+  for (const bool saved : {false, true}) {
+    EXPECT_EQ(expected, SettingsStore->Text()) << (saved ? "saved" : "in memory");
+    for (const auto& r : reads) {
+      EXPECT_EQ(r.value, SettingsStore->Read(r.section, r.key, "<none>"))
+          << r.section << " " << r.key << (saved ? ", saved" : ", in memory");
+    }
+    EXPECT_EQ(expected, Saved());
+  }
 }
 
 TEST_F(SettingsTest, CutsTextsToTheirLengths) {

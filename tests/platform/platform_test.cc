@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,47 @@ TEST(CodePageTest, Utf8LowerCasing) {
       {"\xE2\x84\xAA", "k"},  // Kelvin sign: the word gets shorter
   };
   for (const auto& c : cases) EXPECT_EQ(c.out, Lower(c.in, CodePage::kUtf8)) << c.in;
+}
+
+// The prefix must be the whole lower-casing cut after `limit` bytes, also where the cut splits
+// a sequence and where the lower-casing makes the text longer (Ⱥ, 2 bytes, to ⱥ, 3) or shorter
+// (ẞ 3 to 2, İ 2 to 1, the Kelvin sign 3 to 1) before the cut.
+TEST(CodePageTest, LowerPrefixIsTheWholeLowerCasingCut) {
+  const std::vector<std::string> pieces = {
+      "a",
+      "Q",
+      "/",
+      "Æ",
+      "Ⱥ",
+      "ẞ",
+      "İ",
+      "\xE2\x84\xAA",
+      "\xF0\x9F\x98\x80",
+      "Σ",
+      "\xC3",
+      "\x80",
+      "\xE2\x82",
+      "\xED\xA0\x80",
+      "\xC0\xAF",
+      "\xFF",
+      "\xC6",
+  };
+  std::mt19937 random(20261214);
+  std::string prefix;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const size_t length = random() % 40;
+    while (text.size() < length) text += pieces[random() % pieces.size()];
+    for (const CodePage code_page : {CodePage::kUtf8, CodePage::kCp1252}) {
+      const std::string whole = Lower(text, code_page);
+      for (const size_t limit : {size_t{0}, size_t{1}, size_t{2}, random() % 48, whole.size(),
+                                 whole.size() + 1, std::string::npos}) {
+        LowerPrefix(text, code_page, limit, prefix);
+        EXPECT_EQ(whole.substr(0, limit), prefix) << "text \"" << text << "\", limit " << limit
+                                                  << ", code page " << static_cast<int>(code_page);
+      }
+    }
+  }
 }
 
 TEST(CodePageTest, ProgramTextComparison) {
@@ -255,6 +297,60 @@ TEST(FileSystemTest, AReplacementThatFailsLeavesTheOldFile) {
     ASSERT_TRUE(FilePermissions(dir / "SKELVARO.INI", &mode));
     EXPECT_EQ(0640u, mode);
   }
+}
+
+// A content handed over in pieces comes out whole, in order; a failure of the content's own ends
+// the replacement like a failed write, with the old file kept.
+TEST(FileSystemTest, AReplacementTakesItsContentInPieces) {
+  testing::TempDir dir;
+  const std::string name = dir / "SKELVARO.INI";
+  testing::WriteFile(name, "old");
+  const std::string long_piece(200000, 'x');
+  const auto pieces = [&](const ByteSink& write) {
+    for (const std::string_view piece : {std::string_view("[A]\r\n"), std::string_view(),
+                                         std::string_view(long_piece), std::string_view("\r\n")}) {
+      if (const int error = write(piece)) return error;
+    }
+    return 0;
+  };
+  EXPECT_EQ(0, ReplaceFileWhole(name, pieces, 0600));
+  EXPECT_EQ("[A]\r\n" + long_piece + "\r\n", testing::ReadFile(name));
+
+  const auto failing = [](const ByteSink& write) {
+    EXPECT_EQ(0, write("half of it"));
+    return 112;
+  };
+  EXPECT_EQ(112, ReplaceFileWhole(name, failing, 0600));
+  EXPECT_EQ("[A]\r\n" + long_piece + "\r\n", testing::ReadFile(name));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.Path()),
+                             std::filesystem::directory_iterator()));
+}
+
+// The whole file in one allocation of its size (appending piece by piece could hold up to twice
+// that); a file that tells no size is read all the same; a failure leaves the string as it was.
+TEST(FileSystemTest, ReadWholeFileReadsEverythingAtOnce) {
+  testing::TempDir dir;
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{65536}, (size_t{3} << 20) + 17}) {
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + i % 23);
+    testing::WriteFile(dir / "f", content);
+    std::string bytes = "earlier";
+    ASSERT_EQ(0, ReadWholeFile(dir / "f", &bytes)) << size;
+    EXPECT_TRUE(content == bytes) << size;
+    if (size > 1000) {
+      EXPECT_EQ(size, bytes.capacity());
+    }
+  }
+
+  std::string status;
+  ASSERT_EQ(0, ReadWholeFile("/proc/self/status", &status));
+  EXPECT_TRUE(status.starts_with("Name:")) << status;
+  EXPECT_NE(std::string::npos, status.find("\nVmRSS:")) << status;
+
+  std::string bytes = "earlier";
+  EXPECT_EQ(2, ReadWholeFile(dir / "missing", &bytes));
+  EXPECT_EQ(5, ReadWholeFile(dir.Path(), &bytes));
+  EXPECT_EQ("earlier", bytes);
 }
 
 TEST(FileTest, OpenErrorsCarryWindowsNumbers) {

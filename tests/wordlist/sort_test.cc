@@ -291,6 +291,46 @@ TEST_F(SortTest, AgreesWithTheLineReaderAndTheCleaningOnRandomLists) {
   }
 }
 
+// Only the first 255 bytes of a long UTF-8 word are lower-cased, yet they must be those of the
+// whole word lower-cased: the letters before the cut may grow (Ⱥ 2 bytes to ⱥ 3) or shrink (ẞ 3
+// to 2, İ 2 to 1, the Kelvin sign 3 to 1), and the cut may fall inside a sequence, a malformed
+// one too. Each line starts with an ASCII run of 240 to 263 bytes, so that the cut meets every
+// position of the letters behind it.
+TEST_F(SortTest, LongUtf8LinesKeepTheFirstBytesOfTheirWholeLowerCasing) {
+  SetWordListCodePage(CodePage::kUtf8);
+  const std::vector<std::string> pieces = {"a",
+                                           "Q",
+                                           "Æ",
+                                           "Ⱥ",
+                                           "ẞ",
+                                           "İ",
+                                           "\xE2\x84\xAA",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xC3",
+                                           "\x80",
+                                           "\xE2\x82",
+                                           "\xED\xA0\x80",
+                                           "\xF8\x88\x80\x80\x80",
+                                           "/"};
+  std::mt19937 random(20261215);
+  std::string input;
+  for (int i = 0; i < 3000; ++i) {
+    std::string line(240 + i % 24, i % 2 == 0 ? 'a' : 'B');
+    // Mostly one kind of letter, so that long runs of growing or shrinking letters come about.
+    const std::string& main_piece = pieces[random() % (pieces.size() - 1)];
+    const size_t length = 256 + random() % 1500;
+    while (line.size() < length) {
+      line += random() % 4 == 0 ? pieces[random() % pieces.size()] : main_piece;
+    }
+    input += line + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  WriteFile(list_, input);
+  const std::string expected = SortByDefinition(list_, CodePage::kUtf8, size_t{1} << 16);
+  for (const SortOptions& options : kSharings) {
+    EXPECT_TRUE(expected == Sort(input, options)) << Describe(options);
+  }
+}
+
 TEST_F(SortTest, MissingWordListEndsInTheReadingPhaseAndLeavesTheOutput) {
   WriteFile(output_, "old");
   try {
