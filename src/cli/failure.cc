@@ -107,7 +107,10 @@ std::string OutputOfFault(const WriteFault& fault, const std::vector<std::string
     const std::string resolved = Resolved(output);
     if (resolved == fault.path) return output;
     if (FolderOf(resolved) != folder) continue;
-    if (base.rfind("." + BaseName(resolved) + ".", 0) == 0) return output;
+    std::string hidden_prefix = ".";  // appended: GCC 12 misreads "." + string as overlapping
+    hidden_prefix += BaseName(resolved);
+    hidden_prefix += '.';
+    if (base.rfind(hidden_prefix, 0) == 0) return output;
     if (base.rfind('#', 0) == 0) in_folder.push_back(output);
   }
   if (in_folder.size() == 1) return in_folder.front();

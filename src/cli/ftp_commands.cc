@@ -190,7 +190,8 @@ const char* OperationName(bool send) { return send ? "send" : "fetch"; }
 std::string ServerName() {
   std::string name = FtpSettings.host;
   if (FtpSettings.port != 0 && FtpSettings.port != kUsualFtpPort) {
-    name += ":" + std::to_string(FtpSettings.port);
+    name += ':';
+    name += std::to_string(FtpSettings.port);
   }
   return name;
 }

@@ -186,8 +186,12 @@ std::string OptionLines(const std::vector<HelpOption>& options, std::string_view
 }
 
 std::string Synopsis(const CommandHelp& help) {
-  std::string text = "duduved-cli [SWITCHES] " + std::string(help.name);
-  if (!help.arguments.empty()) text += " " + std::string(help.arguments);
+  std::string text = "duduved-cli [SWITCHES] ";
+  text += help.name;
+  if (!help.arguments.empty()) {
+    text += ' ';
+    text += help.arguments;
+  }
   return text;
 }
 
@@ -240,11 +244,17 @@ std::string MainHelpText() {
   text += "\n" + std::string(kMainSwitches) + "\n" + std::string(kMainRules);
   // Each command in full, as COMMAND --help tells it.
   for (const CommandHelp& help : CommandHelps()) {
-    text += "\nCommand " + std::string(help.name) + ":\n";
-    text += "  " + Synopsis(help) + "\n\n";
-    text += Indented(help.description, "  ") + "\n";
+    // Appended piece by piece: GCC 12 misreads "literal" + string as an overlapping copy.
+    text += "\nCommand ";
+    text += help.name;
+    text += ":\n  ";
+    text += Synopsis(help);
+    text += "\n\n";
+    text += Indented(help.description, "  ");
+    text += '\n';
     text += OptionLines(help.options, "  ");
-    text += "\n" + ExampleLines(help, "  ");
+    text += '\n';
+    text += ExampleLines(help, "  ");
   }
   return text;
 }
