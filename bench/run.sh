@@ -46,7 +46,7 @@ row "head -c $(( out_bytes / 1048576 ))M /dev/zero > f (output floor)" "$wr_t" "
 row "duduved-cli convert" "$cv_t" "$cv_m"
 echo "  outputs / input size: $(ratio "$out_bytes" "$size")"
 echo "  convert time / cp time: $(ratio "$cv_t" "$cp_t")  (target: at most 3)"
-echo "  convert time / output floor: $(ratio "$cv_t" "$wr_t")"
+echo "  convert time / output floor: $(ratio "$cv_t" "$wr_t")  (target: at most 1.25)"
 echo
 echo "Sort"
 read -r s1_t s1_m < <(measure env LC_ALL=C sort "$list" -o "$data/out.sort1")
