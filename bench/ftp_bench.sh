@@ -2,11 +2,19 @@
 # FTP benchmark: TIdFTP (bench target ftp_bench_driver) against curl, fetching and storing the
 # same file from and to one real server on 127.0.0.1, in active and passive mode. Prints the
 # time and peak memory of each side by side, then the throughput ratio (ours/curl, target at
-# least 0.95) and our peak memory for a small and a large file (it must not grow with the size).
-#   bench/ftp_bench.sh BUILD_DIR        (FTP_BENCH_MIB=512, FTP_BENCH_SMALL_MIB=32, FTP_BENCH_RUNS=5)
+# least 0.95, with --tls 0.9) and our peak memory for a small and a large file (it must not grow
+# with the size). With --tls both sides require explicit TLS (curl --ssl-reqd) against the server
+# with TLS and certificates made by tests/support/make_test_certs.sh; the curl of Debian 12 fails
+# active FTPS data connections, so active mode then shows our figures alone.
+#   bench/ftp_bench.sh [--tls] BUILD_DIR  (FTP_BENCH_MIB=512, FTP_BENCH_SMALL_MIB=32, FTP_BENCH_RUNS=5)
 set -euo pipefail
 
-build=${1:?usage: ftp_bench.sh BUILD_DIR}
+tls=0
+if [ "${1:-}" = --tls ]; then
+  tls=1
+  shift
+fi
+build=${1:?usage: ftp_bench.sh [--tls] BUILD_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 driver=$(find "$build" -name ftp_bench_driver -type f -perm -u+x | head -n 1)
 [ -n "$driver" ] || { echo "ftp_bench.sh: no ftp_bench_driver under $build" >&2; exit 1; }
@@ -28,10 +36,17 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$work/root" "$work/local"
+server_args=(--root "$work/root" --user "$user" --password "$password")
+ca=""
+if [ "$tls" = 1 ]; then
+  mkdir -p "$work/certs"
+  /bin/sh "$here/../tests/support/make_test_certs.sh" "$work/certs"
+  ca="$work/certs/ca.pem"
+  server_args+=(--certfile "$work/certs/server.pem")
+fi
 
 # The server prints its port on its first line.
-coproc SERVER { exec /usr/bin/python3 "$here/../tests/support/ftp_server.py" \
-  --root "$work/root" --user "$user" --password "$password"; }
+coproc SERVER { exec /usr/bin/python3 "$here/../tests/support/ftp_server.py" "${server_args[@]}"; }
 server_pid=$SERVER_PID
 read -r -t 20 port <&"${SERVER[0]}" || { echo "ftp_bench.sh: the FTP server did not start" >&2; exit 1; }
 
@@ -61,11 +76,12 @@ check_same() {  # the copy must be byte-identical
   cmp -s "$1" "$2" || { echo "ftp_bench.sh: $2 differs from $1" >&2; exit 1; }
 }
 
-ours() {  # ours DIRECTION MODE REMOTE LOCAL: the command line of our driver
-  cmd=("$driver" "$1" "$2" 127.0.0.1 "$port" "$user" "$password" "$3" "$4")
+ours() {  # ours DIRECTION MODE REMOTE LOCAL: the command line of our driver (TLS with a CA file)
+  cmd=("$driver" "$1" "$2" 127.0.0.1 "$port" "$user" "$password" "$3" "$4" ${ca:+"$ca"})
 }
 curl_cmd() {  # curl_cmd fetch|store MODE REMOTE_OR_LOCAL: curl doing the same
   cmd=(curl -s -S)
+  [ "$tls" = 1 ] && cmd+=(--ssl-reqd --cacert "$ca")
   [ "$2" = active ] && cmd+=(--ftp-port 127.0.0.1)
   if [ "$1" = fetch ]; then
     cmd+=(-o "$work/local/down.bin" "$url/$3")
@@ -74,27 +90,40 @@ curl_cmd() {  # curl_cmd fetch|store MODE REMOTE_OR_LOCAL: curl doing the same
   fi
 }
 
-printf '%s MiB file, best of %s runs, server: pyftpdlib on 127.0.0.1\n\n' "$mib" "$runs"
+row() {  # row NAME OUR_T CURL_T OUR_KIB CURL_KIB (curl figures "-" when not compared)
+  awk -v n="$1" -v s="$mib" -v a="$2" -v b="$3" -v am="$4" -v bm="$5" 'BEGIN {
+    if (b == "-") printf "%-16s %10.3f %10s %12.1f %12s %10d %10s %8s\n", n, a, "-", s / a, "-", am, "-", "-";
+    else printf "%-16s %10.3f %10.3f %12.1f %12.1f %10d %10d %8.3f\n", n, a, b, s / a, s / b, am, bm, b / a }'
+}
+
+printf '%s MiB file%s, best of %s runs, server: pyftpdlib on 127.0.0.1\n\n' "$mib" \
+  "$([ "$tls" = 1 ] && echo ' over TLS')" "$runs"
 printf '%-16s %10s %10s %12s %12s %10s %10s %8s\n' "transfer" "ours s" "curl s" "ours MiB/s" \
   "curl MiB/s" "ours KiB" "curl KiB" "ratio"
 for mode in active passive; do
+  compared=1
+  [ "$tls" = 1 ] && [ "$mode" = active ] && compared=0
   ours fetch "$mode" big.bin "$work/local/down.bin"
   read -r our_t our_m < <(run "${cmd[@]}")
   check_same "$work/root/big.bin" "$work/local/down.bin"
-  curl_cmd fetch "$mode" big.bin
-  read -r curl_t curl_m < <(run "${cmd[@]}")
-  check_same "$work/root/big.bin" "$work/local/down.bin"
-  awk -v n="fetch $mode" -v s="$mib" -v a="$our_t" -v b="$curl_t" -v am="$our_m" -v bm="$curl_m" \
-    'BEGIN { printf "%-16s %10.3f %10.3f %12.1f %12.1f %10d %10d %8.3f\n", n, a, b, s / a, s / b, am, bm, b / a }'
+  curl_t=- curl_m=-
+  if [ "$compared" = 1 ]; then
+    curl_cmd fetch "$mode" big.bin
+    read -r curl_t curl_m < <(run "${cmd[@]}")
+    check_same "$work/root/big.bin" "$work/local/down.bin"
+  fi
+  row "fetch $mode" "$our_t" "$curl_t" "$our_m" "$curl_m"
 
   ours store "$mode" up.bin "$work/local/up.bin"
   read -r our_t our_m < <(run "${cmd[@]}")
   check_same "$work/local/up.bin" "$work/root/up.bin"
-  curl_cmd store "$mode" "$work/local/up.bin"
-  read -r curl_t curl_m < <(run "${cmd[@]}")
-  check_same "$work/local/up.bin" "$work/root/up.bin"
-  awk -v n="store $mode" -v s="$mib" -v a="$our_t" -v b="$curl_t" -v am="$our_m" -v bm="$curl_m" \
-    'BEGIN { printf "%-16s %10.3f %10.3f %12.1f %12.1f %10d %10d %8.3f\n", n, a, b, s / a, s / b, am, bm, b / a }'
+  curl_t=- curl_m=-
+  if [ "$compared" = 1 ]; then
+    curl_cmd store "$mode" "$work/local/up.bin"
+    read -r curl_t curl_m < <(run "${cmd[@]}")
+    check_same "$work/local/up.bin" "$work/root/up.bin"
+  fi
+  row "store $mode" "$our_t" "$curl_t" "$our_m" "$curl_m"
 done
 
 echo
@@ -109,4 +138,4 @@ ours store passive up.bin "$work/local/up.bin"
 read -r _ big_store < <(run "${cmd[@]}")
 printf '  fetch: %s MiB %s KiB, %s MiB %s KiB\n' "$small_mib" "$small_fetch" "$mib" "$big_fetch"
 printf '  store: %s MiB %s KiB, %s MiB %s KiB\n' "$small_mib" "$small_store" "$mib" "$big_store"
-echo "ratio = curl time / our time (our throughput over curl's); target >= 0.95"
+echo "ratio = curl time / our time (our throughput over curl's); target >= $([ "$tls" = 1 ] && echo 0.9 || echo 0.95)"

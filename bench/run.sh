@@ -63,9 +63,6 @@ rm -f "$data"/out.* "$data/time.txt"
 if [ -x "$here/ftp_bench.sh" ]; then
   echo
   bash "$here/ftp_bench.sh" "$build"
-fi
-
-if [ -x "$here/ftp_tls_bench.sh" ]; then
   echo
-  bash "$here/ftp_tls_bench.sh" "$build"
+  bash "$here/ftp_bench.sh" --tls "$build"
 fi
