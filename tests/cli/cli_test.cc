@@ -12,6 +12,7 @@ namespace duduved {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Contains;
 using testing::ReadFile;
 using testing::RunCli;
 using testing::RunProcess;
@@ -23,10 +24,6 @@ std::string Joined(const std::vector<std::string>& args) {
   std::string text;
   for (const auto& a : args) text += "'" + a + "' ";
   return text;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 TEST(CliTest, ConvertPrintsTheCountersAndDerivesTheOutputNames) {

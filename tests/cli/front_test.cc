@@ -13,6 +13,7 @@
 #include "cli/help.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/run_cli.h"
 #include "platform/file.h"
 #include "platform/inout_error.h"
 #include "support/test_env.h"
@@ -23,14 +24,12 @@
 namespace duduved {
 namespace {
 
+using testing::Contains;
+
 using testing::ReadFile;
 using testing::TempDir;
 using testing::TestEnv;
 using testing::WriteFile;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // The parse as one text: "error" or "help", then each option as name=value, then the arguments.
 std::string Parse(const std::vector<std::string>& args) {

@@ -13,6 +13,7 @@
 namespace duduved {
 namespace {
 
+using testing::Contains;
 using testing::FtpTestServer;
 using testing::PatternBytes;
 using testing::ReadFile;
@@ -20,10 +21,6 @@ using testing::RunCli;
 using testing::RunResult;
 using testing::TempDir;
 using testing::WriteFile;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class FtpCliTest : public testing::FtpServerTest {
  protected:

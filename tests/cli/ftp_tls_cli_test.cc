@@ -10,16 +10,13 @@
 namespace duduved {
 namespace {
 
+using testing::Contains;
 using testing::FtpTestServer;
 using testing::ReadFile;
 using testing::RunCli;
 using testing::RunResult;
 using testing::TempDir;
 using testing::WriteFile;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class FtpTlsCliTest : public testing::FtpServerTest {
  protected:

@@ -17,4 +17,9 @@ inline RunResult RunCli(const TempDir& dir, const std::vector<std::string>& args
                     TestEnvironment(dir.Path()), input);
 }
 
+// Whether `part` stands anywhere in `text` (messages are checked by their telling fragment).
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 }  // namespace duduved::testing

@@ -121,31 +121,26 @@ class PeerSocket {
 // A listening socket on `ip` (IPv4, or IPv6 such as "::1") with a port the system picks (given
 // back in *port); -1 on failure.
 inline int ListenLoopback(int* port, const char* ip = "127.0.0.1") {
-  if (std::strchr(ip, ':') != nullptr) {
-    int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 sa{};
-    sa.sin6_family = AF_INET6;
-    ::inet_pton(AF_INET6, ip, &sa.sin6_addr);
-    socklen_t len = sizeof sa;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    *port = ntohs(sa.sin6_port);
-    return fd;
+  const bool v6 = std::strchr(ip, ':') != nullptr;
+  sockaddr_storage storage{};
+  socklen_t len = v6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  auto* sa = reinterpret_cast<sockaddr*>(&storage);
+  if (v6) {
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    in6->sin6_family = AF_INET6;
+    ::inet_pton(AF_INET6, ip, &in6->sin6_addr);
+  } else {
+    auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
+    in4->sin_family = AF_INET;
+    ::inet_pton(AF_INET, ip, &in4->sin_addr);
   }
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  ::inet_pton(AF_INET, ip, &sa.sin_addr);
-  socklen_t len = sizeof sa;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 4) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+  int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (::bind(fd, sa, len) != 0 || ::listen(fd, 4) != 0 || ::getsockname(fd, sa, &len) != 0) {
     ::close(fd);
     return -1;
   }
-  *port = ntohs(sa.sin_port);
+  *port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                   : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
   return fd;
 }
 
