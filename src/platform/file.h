@@ -61,6 +61,17 @@ class File {
     }
     return WriteSlow(data, n);
   }
+  // The same for a piece of at most kReadable bytes at `data`, all readable: a copy of a fixed
+  // size into the buffer is cheaper than one of `n` bytes.
+  template <size_t kReadable>
+  int WriteShort(const char* data, size_t n) {
+    if (fd_ >= 0 && write_len_ + kReadable <= buffer_.size()) {
+      std::memcpy(buffer_.data() + write_len_, data, kReadable);
+      write_len_ += n;
+      return 0;
+    }
+    return Write(data, n);
+  }
   int Flush();
 
   // From now on full buffers go to the file on a thread of their own, so that the system's

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -286,8 +288,8 @@ TEST_F(ConvertTest, AFailedRunLeavesTheOldOutputsAndNoTemporaryFile) {
     std::string message;
   } cases[] = {
       {"the first write fails", records_, 1, ENOSPC, 101, "Disk full"},
-      {"a write in the middle fails", records_, 20, ENOSPC, 101, "Disk full"},
-      {"the system refuses a write", records_, 9, EBUSY, 32, "I/O error 32"},
+      {"a write in the middle fails", records_, 4, ENOSPC, 101, "Disk full"},
+      {"the system refuses a write", records_, 2, EBUSY, 32, "I/O error 32"},
       {"record file in a missing folder", dir_ / "no/ord.rdb", 0, 0, 2, "File not found"},
   };
   for (const bool named : {false, true}) {
@@ -324,6 +326,93 @@ TEST_F(ConvertTest, ManyLinesAcrossBufferRefills) {
   const ConversionResult result = Convert(input);
   EXPECT_EQ(300000, result.stats.RecordCount);
   EXPECT_EQ(expected, Corrected());
+}
+
+// The conversion of a Windows-1252 list by its rules, one line at a time, as the model that the
+// conversion's fast paths must match.
+struct ModelRun {
+  std::string corrected;
+  std::string records;
+  TConversionStats stats;
+  RecordBytes record;  // the record buffer afterwards
+};
+
+ModelRun ConvertByTheRules(const std::string& input, RecordBytes record) {
+  ModelRun run;
+  std::string previous;
+  size_t start = 0;
+  while (start < input.size() && input[start] != '\x1a') {
+    size_t end = input.find('\n', start);
+    if (end == std::string::npos) end = input.size();
+    std::string line;
+    for (size_t i = start; i < end; ++i) {
+      if (input[i] != '\r') line += input[i];
+    }
+    start = end + 1;
+    run.stats.LongestLine = std::max(run.stats.LongestLine, static_cast<int32_t>(line.size()));
+    if (line.empty()) continue;
+    ++run.stats.NonEmptyLines;
+    std::string word;
+    for (const char c : line.substr(0, line.find('/'))) {
+      word += static_cast<char>(kCp1252Lower[static_cast<unsigned char>(c)]);
+    }
+    run.stats.LongestWord = std::max(run.stats.LongestWord, static_cast<int32_t>(word.size()));
+    if (!word.empty() && !(word[0] >= '1' && word[0] <= '9') && word != previous) {
+      run.corrected += word + "\r\n";
+      StoreWordRecord(record, word, ++run.stats.WrittenWords);
+      run.records.append(reinterpret_cast<const char*>(record.data()), kRecordSize);
+    }
+    previous = word;
+  }
+  run.stats.RecordCount = run.stats.WrittenWords;
+  run.record = record;
+  return run;
+}
+
+// Random lines of the bytes that matter to the cleaning: capitals inside and outside the two
+// ranges the fast path lower-cases at once, CRs anywhere, "/", digits, repeats, lines of every
+// length around the 32 bytes taken at once, and more than one input buffer's worth of them.
+std::string RandomWordList(uint32_t seed, size_t lines) {
+  static const std::string bytes =
+      "aAzZmM0019 -/\r\r\x1a\x8a\x8c\x8e\x9f\x9a\xff\x80\xc0\xc6\xd7\xd8\xde\xdf\xe6\xf8";
+  std::mt19937 random(seed);
+  std::string list;
+  std::string line;
+  for (size_t i = 0; i < lines; ++i) {
+    if (random() % 4 != 0) {  // else a repeat of the line before
+      line.clear();
+      const size_t length = random() % 4 == 0 ? random() % 80 : random() % 40;
+      for (size_t k = 0; k < length; ++k) {
+        const char c = bytes[random() % bytes.size()];
+        line += k == 0 && c == '\x1a' ? 'x' : c;  // a Ctrl-Z at a line's start would end it all
+      }
+    }
+    list += line;
+    list += random() % 3 == 0 ? "\r\n" : "\n";
+  }
+  return list;
+}
+
+TEST_F(ConvertTest, RandomListsConvertAsTheRulesSay) {
+  for (const uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::string input = RandomWordList(seed, 60000);
+    if (seed == 2) input.pop_back();  // no line end after the last line
+    if (seed == 3)
+      input +=
+          "\x1a"
+          "ab\nbc\n";  // a Ctrl-Z ends the input
+    const ModelRun expected = ConvertByTheRules(input, RecordBuffer);
+    const ConversionResult result = Convert(input);
+    EXPECT_EQ(expected.stats.NonEmptyLines, result.stats.NonEmptyLines);
+    EXPECT_EQ(expected.stats.WrittenWords, result.stats.WrittenWords);
+    EXPECT_EQ(expected.stats.LongestLine, result.stats.LongestLine);
+    EXPECT_EQ(expected.stats.LongestWord, result.stats.LongestWord);
+    EXPECT_EQ(expected.stats.RecordCount, result.stats.RecordCount);
+    EXPECT_TRUE(expected.corrected == Corrected()) << "the corrected files differ";
+    EXPECT_TRUE(expected.records == Records()) << "the record files differ";
+    EXPECT_EQ(expected.record, RecordBuffer);
+  }
 }
 
 }  // namespace
