@@ -53,9 +53,11 @@ constexpr size_t kWordSlack = 32;
 #if defined(__SSE2__)
 inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
+// The top bits of the 32 bytes in `lo`, `hi`: bit i for byte i.
 inline uint32_t MaskOf(__m128i lo, __m128i hi) {
-  return static_cast<uint32_t>(_mm_movemask_epi8(lo)) | static_cast<uint32_t>(_mm_movemask_epi8(hi))
-                                                            << 16;
+  const auto low = static_cast<uint32_t>(_mm_movemask_epi8(lo));
+  const auto high = static_cast<uint32_t>(_mm_movemask_epi8(hi));
+  return low | high << 16;
 }
 
 // Bit i is set where byte i of the 32 in `lo`, `hi` is `c`.
@@ -115,9 +117,7 @@ inline void StoreRecord(RecordBytes& record, const char* word, size_t size, int3
       _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + half), blend);
     }
     record[0] = static_cast<uint8_t>(size);
-    const auto value = static_cast<uint32_t>(number);
-    for (size_t i = 0; i < 4; ++i)
-      record[kNumberOffset + i] = static_cast<uint8_t>(value >> (8 * i));
+    StoreRecordNumber(record, number);
     return;
   }
 #endif

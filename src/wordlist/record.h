@@ -20,14 +20,19 @@ inline constexpr size_t kNumberOffset = 1 + kWordCapacity;
 
 using RecordBytes = std::array<uint8_t, kRecordSize>;
 
+// Stores `number` as the record's Number.
+inline void StoreRecordNumber(RecordBytes& record, int32_t number) {
+  const auto value = static_cast<uint32_t>(number);
+  for (size_t i = 0; i < 4; ++i) record[kNumberOffset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 // Stores the length byte, the first min(length, 39) bytes of `word` and `number` into `record`;
 // the bytes behind the word keep what they held.
 inline void StoreWordRecord(RecordBytes& record, std::string_view word, int32_t number) {
   const size_t n = word.size() < kWordCapacity ? word.size() : kWordCapacity;
   record[0] = static_cast<uint8_t>(n);
   std::memcpy(record.data() + 1, word.data(), n);
-  const auto value = static_cast<uint32_t>(number);
-  for (size_t i = 0; i < 4; ++i) record[kNumberOffset + i] = static_cast<uint8_t>(value >> (8 * i));
+  StoreRecordNumber(record, number);
 }
 
 // The number of whole records in a file of `size` bytes.
