@@ -45,7 +45,7 @@ row "cp (the I/O floor)" "$cp_t" "$cp_m"
 row "head -c $(( out_bytes / 1048576 ))M /dev/zero > f (output floor)" "$wr_t" "$wr_m"
 row "duduved-cli convert" "$cv_t" "$cv_m"
 echo "  outputs / input size: $(ratio "$out_bytes" "$size")"
-echo "  convert time / cp time: $(ratio "$cv_t" "$cp_t")  (target: at most 3)"
+echo "  convert time / cp time: $(ratio "$cv_t" "$cp_t")  (cp writes about a quarter of the bytes; the target is the output floor)"
 echo "  convert time / output floor: $(ratio "$cv_t" "$wr_t")  (target: at most 1.25)"
 echo
 echo "Sort"
