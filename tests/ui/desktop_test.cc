@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -187,8 +188,16 @@ TEST_F(TranslationsTest, TheTransferFileDialogs) {
                 dialog->testOption(QFileDialog::DontConfirmOverwrite));
       EXPECT_EQ(c.accept, dialog->labelText(QFileDialog::Accept).toStdString());
       EXPECT_EQ(QString::fromStdString(home_.Home()), dialog->directory().absolutePath());
+      // The dialog leaves the name field alone while the field has the focus, which it gets
+      // whenever the window manager gets round to it.
+      if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
       dialog->selectFile(QString::fromStdString(c.chosen));
       static_cast<QDialog*>(dialog)->accept();  // as its accept button does
+      if (dialog->isVisible()) {
+        ADD_FAILURE() << "the dialog took no file: "
+                      << dialog->selectedFiles().join('|').toStdString();
+        dialog->reject();
+      }
     });
     EXPECT_EQ(c.chosen, ChooseTransferFileWithDialog(nullptr, c.kind, home_.Home()));
     EXPECT_NE(nullptr, seen);
