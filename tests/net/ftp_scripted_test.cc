@@ -11,6 +11,7 @@
 #include "net/ftp.h"
 #include "net/stream.h"
 #include "support/scripted_peer.h"
+#include "support/socket_failure.h"
 
 namespace duduved {
 namespace {
@@ -24,6 +25,7 @@ using ::testing::MatchesRegex;
 using testing::PeerSession;
 using testing::PeerSocket;
 using testing::ScriptedPeer;
+using testing::SocketFailureOf;
 
 using DataScript = std::function<void(PeerSocket&)>;
 
@@ -306,12 +308,7 @@ TEST_F(FtpScriptedTest, AServerThatGoesSilentIsLeftAfterTheReplyBound) {
     s.WaitClosed();  // no reply to the user command
   });
   ftp_.SetReadTimeout(100);
-  try {
-    ftp_.ConnectServer();
-    FAIL() << "no exception";
-  } catch (const EIdSocketError& e) {
-    EXPECT_EQ(10060, e.SocketErrorCode());
-  }
+  EXPECT_EQ(10060, SocketFailureOf([&] { ftp_.ConnectServer(); }).code);
   EXPECT_FALSE(ftp_.IsConnected());
   EXPECT_EQ(1, events_.Count("disconnected"));
 }
@@ -352,12 +349,7 @@ TEST_F(FtpScriptedTest, DataConnectionWaitsHaveBounds) {
   ftp_.ConnectServer();
   for (int i = 0; i < 2; ++i) {
     MemoryStream stream;
-    try {
-      ftp_.FetchFile("f", stream);
-      FAIL() << "no exception";
-    } catch (const EIdSocketError& e) {
-      EXPECT_EQ(10060, e.SocketErrorCode());
-    }
+    EXPECT_EQ(10060, SocketFailureOf([&] { ftp_.FetchFile("f", stream); }).code);
     EXPECT_EQ(nullptr, ftp_.DataConnection());
     EXPECT_TRUE(ftp_.IsConnected());
   }
@@ -456,12 +448,7 @@ TEST_F(FtpScriptedTest, AReplyThatTricklesPastItsTimeBoundIsLeft) {
   EXPECT_EQ(60000, ftp_.ReplyTimeout());
   ftp_.SetReplyTimeout(700);  // each wait (ReadTimeout) may last 5 s
   ftp_.ConnectServer();
-  try {
-    ftp_.RemoteFileSize("f");
-    FAIL() << "no exception";
-  } catch (const EIdSocketError& e) {
-    EXPECT_EQ(10060, e.SocketErrorCode());
-  }
+  EXPECT_EQ(10060, SocketFailureOf([&] { ftp_.RemoteFileSize("f"); }).code);
   EXPECT_FALSE(ftp_.IsConnected());
   EXPECT_EQ(1, events_.Count("disconnected"));
   peer_->Join();
@@ -488,12 +475,7 @@ TEST_F(FtpScriptedTest, ADataConnectionThatDripsIsEndedAsStalled) {
     SCOPED_TRACE(passive ? "passive" : "active");
     ftp_.SetPassive(passive);
     MemoryStream stream;
-    try {
-      ftp_.FetchFile("f", stream);
-      FAIL() << "no exception";
-    } catch (const EIdSocketError& e) {
-      EXPECT_EQ(10060, e.SocketErrorCode());
-    }
+    EXPECT_EQ(10060, SocketFailureOf([&] { ftp_.FetchFile("f", stream); }).code);
     EXPECT_GT(stream.Size(), 0);
     EXPECT_LT(stream.Size(), kMostBytes);
     EXPECT_EQ(nullptr, ftp_.DataConnection());

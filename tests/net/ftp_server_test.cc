@@ -9,6 +9,7 @@
 #include "net/ftp.h"
 #include "support/ftp_server_fixture.h"
 #include "support/scripted_peer.h"
+#include "support/socket_failure.h"
 
 namespace duduved {
 namespace {
@@ -18,6 +19,8 @@ using testing::EventLog;
 using testing::FtpTestServer;
 using testing::PatternBytes;
 using testing::ReadFile;
+using testing::SocketFailure;
+using testing::SocketFailureOf;
 using testing::WriteFile;
 
 class FtpTest : public testing::FtpServerTest {
@@ -83,13 +86,9 @@ TEST(FtpConnectTest, RefusedConnect) {
   events.AttachAll(ftp);
   ftp.SetHost("127.0.0.1");
   ftp.SetPort(port);
-  try {
-    ftp.ConnectServer();
-    FAIL() << "no exception";
-  } catch (const EIdSocketError& e) {
-    EXPECT_EQ(10061, e.SocketErrorCode());
-    EXPECT_STREQ("Socket Error # 10061\r\nConnection refused.", e.what());
-  }
+  const SocketFailure failure = SocketFailureOf([&] { ftp.ConnectServer(); });
+  EXPECT_EQ(10061, failure.code);
+  EXPECT_EQ("Socket Error # 10061\r\nConnection refused.", failure.text);
   EXPECT_EQ(1, events.Count("disconnected"));
   EXPECT_EQ(0, events.Count("connected"));
 }

@@ -11,6 +11,7 @@
 #include "socket_wrapper.h"
 #include "support/ftp_server_fixture.h"
 #include "support/scripted_peer.h"
+#include "support/socket_failure.h"
 
 namespace duduved {
 namespace {
@@ -19,6 +20,7 @@ using testing::FtpServerOptions;
 using testing::FtpTestServer;
 using testing::PatternBytes;
 using testing::ReadFile;
+using testing::SocketFailureOf;
 using testing::WriteFile;
 
 // The lines of a file, or none when it does not exist.
@@ -163,12 +165,7 @@ TEST_P(FtpTlsTest, ASocketFailureUnderTlsIsTheSocketError) {
   WriteFile(RootPath("big.bin"), PatternBytes(400000, 5));
   ftp_.ConnectServer();
   ResetAfterSomeData sockets;
-  try {
-    ftp_.FetchFile("big.bin", LocalPath("big.bin"));
-    FAIL() << "no exception";
-  } catch (const EIdSocketError& e) {
-    EXPECT_EQ(10054, e.SocketErrorCode());
-  }
+  EXPECT_EQ(10054, SocketFailureOf([&] { ftp_.FetchFile("big.bin", LocalPath("big.bin")); }).code);
   EXPECT_EQ(nullptr, ftp_.DataConnection());
 }
 

@@ -9,9 +9,13 @@
 #include "net/tcp_client.h"
 #include "platform/errors.h"
 #include "socket_wrapper.h"
+#include "support/socket_failure.h"
 
 namespace duduved {
 namespace {
+
+using testing::SocketFailure;
+using testing::SocketFailureOf;
 
 TEST(IsDottedQuadTest, Cases) {
   static const struct {
@@ -47,13 +51,9 @@ class NoSuchHost : public testing::SocketWrapper {
 
 TEST(ResolveHostTest, UnknownNameRaisesSocketErrorWithoutText) {
   NoSuchHost resolver;
-  try {
-    ResolveHost("no-such-host");
-    FAIL() << "no exception";
-  } catch (const EIdSocketError& e) {
-    EXPECT_EQ(11001, e.SocketErrorCode());
-    EXPECT_STREQ("Socket Error # 11001\r\n", e.what());
-  }
+  const SocketFailure failure = SocketFailureOf([&] { ResolveHost("no-such-host"); });
+  EXPECT_EQ(11001, failure.code);
+  EXPECT_EQ("Socket Error # 11001\r\n", failure.text);
   EXPECT_EQ("no-such-host", resolver.asked);
 }
 

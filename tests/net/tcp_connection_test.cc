@@ -16,6 +16,7 @@
 #include "socket_wrapper.h"
 #include "support/ftp_server_fixture.h"
 #include "support/scripted_peer.h"
+#include "support/socket_failure.h"
 
 namespace duduved {
 namespace {
@@ -28,6 +29,8 @@ using testing::PatternBytes;
 using testing::PeerSession;
 using testing::PeerSocket;
 using testing::ScriptedPeer;
+using testing::SocketFailure;
+using testing::SocketFailureOf;
 
 // A client connected to a scripted peer, with its events recorded.
 // The peer outlives the client, so a peer waiting for the client's close sees it at the end.
@@ -76,13 +79,10 @@ TEST_F(ConnectionTest, ReadLineWaitsNoLongerThanItsBound) {
   client_.SetReadTimeout(50);
   // Without a time-out of its own, and with a negative one, the connection's bound holds.
   for (const int timeout : {TIdTCPConnection::kBoundedWait, -1}) {
-    try {
-      client_.ReadLine("", timeout);
-      FAIL() << "no exception for " << timeout;
-    } catch (const EIdSocketError& e) {
-      EXPECT_EQ(10060, e.SocketErrorCode());
-      EXPECT_STREQ("Socket Error # 10060\r\nConnection timed out.", e.what());
-    }
+    SCOPED_TRACE(timeout);
+    const SocketFailure failure = SocketFailureOf([&] { client_.ReadLine("", timeout); });
+    EXPECT_EQ(10060, failure.code);
+    EXPECT_EQ("Socket Error # 10060\r\nConnection timed out.", failure.text);
   }
   EXPECT_TRUE(client_.IsConnected());
 }
@@ -276,12 +276,9 @@ TEST_F(ConnectionTest, ASendThatFindsNoRoomEndsAtItsBound) {
   });
   client_.SetWriteTimeout(100);
   const std::string block(64 << 20, 'x');
-  try {
-    client_.WriteBytes(block.data(), static_cast<int64_t>(block.size()));
-    FAIL() << "no exception";
-  } catch (const EIdSocketError& e) {
-    EXPECT_EQ(10060, e.SocketErrorCode());
-  }
+  EXPECT_EQ(10060, SocketFailureOf([&] {
+                     client_.WriteBytes(block.data(), static_cast<int64_t>(block.size()));
+                   }).code);
   done.set_value();
 }
 
@@ -375,13 +372,9 @@ TEST(ClientConnectTest, RefusedConnectClosesTheSocketItMade) {
   events.AttachAll(client);
   client.SetHost("127.0.0.1");
   client.SetPort(ClosedPort());
-  try {
-    client.Connect();
-    FAIL() << "no exception";
-  } catch (const EIdSocketError& e) {
-    EXPECT_EQ(10061, e.SocketErrorCode());
-    EXPECT_STREQ("Socket Error # 10061\r\nConnection refused.", e.what());
-  }
+  const SocketFailure failure = SocketFailureOf([&] { client.Connect(); });
+  EXPECT_EQ(10061, failure.code);
+  EXPECT_EQ("Socket Error # 10061\r\nConnection refused.", failure.text);
   EXPECT_THAT(events.Events(), ElementsAre("status 1 Connecting to 127.0.0.1.",
                                            "status 3 Disconnecting from 127.0.0.1.",
                                            "status 4 Not connected.", "disconnected"));
@@ -424,12 +417,7 @@ TEST(ClientConnectTest, TheConnectWaitHasABound) {
   client.SetConnectTimeout(250);
   client.SetHost("127.0.0.1");
   client.SetPort(21);
-  try {
-    client.Connect();
-    FAIL() << "no exception";
-  } catch (const EIdSocketError& e) {
-    EXPECT_EQ(10060, e.SocketErrorCode());
-  }
+  EXPECT_EQ(10060, SocketFailureOf([&] { client.Connect(); }).code);
   EXPECT_EQ(250, sockets.bound);
   EXPECT_FALSE(client.IsConnected());
 }
@@ -497,12 +485,8 @@ TEST(SimpleServerTest, TheWaitForAConnectionHasABound) {
   EXPECT_EQ(30000, server.AcceptTimeout());
   server.SetBoundIP("127.0.0.1");
   server.SetAcceptTimeout(50);
-  try {
-    server.AcceptConnection();  // listens first
-    FAIL() << "no exception";
-  } catch (const EIdSocketError& e) {
-    EXPECT_EQ(10060, e.SocketErrorCode());
-  }
+  // listens first
+  EXPECT_EQ(10060, SocketFailureOf([&] { server.AcceptConnection(); }).code);
   EXPECT_EQ(-1, server.ListenSocket());
 }
 
