@@ -383,7 +383,12 @@ std::string RandomWordList(uint32_t seed, size_t lines) {
       line.clear();
       const size_t length = random() % 4 == 0 ? random() % 80 : random() % 40;
       for (size_t k = 0; k < length; ++k) {
-        const char c = bytes[random() % bytes.size()];
+        // Now and then any byte but LF, so no byte value goes untried.
+        char c = bytes[random() % bytes.size()];
+        if (random() % 8 == 0) {
+          c = static_cast<char>(random() % 256);
+          if (c == '\n') c = 'n';
+        }
         line += k == 0 && c == '\x1a' ? 'x' : c;  // a Ctrl-Z at a line's start would end it all
       }
     }
